@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Sets up a Debian machine for kemu, builds it and runs the bundled tour or the tests.
+#   ./build.sh tour                 install what is missing, build, run examples/tour.kem
+#   ./build.sh test                 install what is missing, build, run every test
+#   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
+set -euo pipefail
+cd "$(dirname "$0")"
+
+packages=(cmake g++ make libgtest-dev libgmock-dev)
+
+install_missing_packages() {
+  local missing=()
+  for package in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+      missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+configure_and_build() {
+  local build_dir=$1; shift
+  cmake -S . -B "$build_dir" "$@" >/dev/null
+  cmake --build "$build_dir" -j "$(nproc)"
+}
+
+command=${1:-}
+case "$command" in
+  tour)
+    install_missing_packages
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    (cd examples && ../build/kemu --clock=virtual tour.kem)
+    ;;
+  test)
+    install_missing_packages
+    if [ "${2:-}" = "--sanitize" ]; then
+      configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKEMU_SANITIZE=ON
+      ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
+    else
+      configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      ctest --test-dir build --output-on-failure -j "$(nproc)"
+    fi
+    ;;
+  *)
+    echo "usage: $0 tour | test [--sanitize]" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,67 @@
+// The error reporter and its table of messages.
+#include "core/errors.h"
+
+#include "platform/host.h"
+
+namespace kemu::core {
+
+namespace {
+
+struct ErrorText {
+  std::uint16_t code;
+  std::string_view message;
+};
+
+// "IF文の条件式が異常です." and "無効な値が指定されています." are kept as their Shift-JIS bytes.
+constexpr ErrorText error_texts[] = {
+    {0x01,  "cannot open file."                                                                  },
+    {0x02,  "not enough memory for program."                                                     },
+    {0x04,  "not enough memory for system variable."                                             },
+    {0x11,  "syntax error."                                                                      },
+    {0x101, "runtime error."                                                                     },
+    {0x102, "cannot find label."                                                                 },
+    {0x103, "IF\x95\xb6\x82\xcc\x8f\xf0\x8c\x8f\x8e\xae\x82\xaa\x88\xd9\x8f\xed\x82\xc5\x82\xb7."},
+    {0x104, "It is not a KEMU's variable file."                                                  },
+    {0x105,
+     "\x96\xb3\x8c\xf8\x82\xc8\x92\x6c\x82\xaa\x8e\x77\x92\xe8\x82\xb3\x82\xea\x82\xc4\x82\xa2\x82"
+     "\xdc\x82\xb7."                                                                             },
+    {0x106, "NEXT without FOR."                                                                  },
+    {0x107, "Stack over flow."                                                                   },
+};
+
+}  // namespace
+
+std::string_view error_message(std::uint16_t code) {
+  for (const ErrorText& text : error_texts) {
+    if (text.code == code) return text.message;
+  }
+  return {};
+}
+
+void ErrorReporter::report_location(std::uint16_t line_number) {
+  host_.console_write("\r\n" + script_name_ + " " + std::to_string(line_number) + ":");
+}
+
+int ErrorReporter::report_code(std::uint16_t code) {
+  host_.console_write(error_message(code));
+  host_.console_write("\r\n");
+  return -1;
+}
+
+int ErrorReporter::report_no_memory(std::uint16_t line_number) {
+  report_location(line_number);
+  return report_code(ErrorCode::no_memory_for_program);
+}
+
+int ErrorReporter::report_syntax_error(std::uint16_t line_number) {
+  report_location(line_number);
+  return report_code(ErrorCode::syntax_error);
+}
+
+int ErrorReporter::report_missing_label(std::string_view name) {
+  host_.console_write(name);
+  host_.console_write(" <---");
+  return report_code(ErrorCode::cannot_find_label);
+}
+
+}  // namespace kemu::core

@@ -1,0 +1,120 @@
+// Counted loops. next jumps back to the for node itself, which finds its own loop on top
+// of the stack and goes on with the body; nothing is tested at for, so a body always runs
+// at least once.
+#include "core/for_next.h"
+
+#include "core/interpreter.h"
+#include "core/text_routines.h"
+#include "vars/expression.h"
+
+namespace kemu::core {
+
+namespace {
+
+struct LimitAndStep {
+  std::string limit;
+  std::string step;
+};
+
+std::string up_to_comment(std::string_view text) {
+  return std::string(text.substr(0, text.find_first_of(";'")));
+}
+
+LimitAndStep split_limit_and_step(std::string_view after_to) {
+  const std::size_t step = after_to.find("step");
+  if (step == std::string_view::npos) return {up_to_comment(after_to), "1"};
+  return {std::string(after_to.substr(0, step)), up_to_comment(after_to.substr(step + 4))};
+}
+
+std::int16_t loop_text_value(Interpreter& interpreter, const std::string& text) {
+  return vars::low_16_bits(vars::evaluate_expression(interpreter, text));
+}
+
+bool fits_loop_field(const ForArgs& args) {
+  return args.start.size() <= max_loop_text_length && args.limit.size() <= max_loop_text_length &&
+         args.step.size() <= max_loop_text_length;
+}
+
+bool loop_goes_on(std::int16_t step, std::int16_t value, std::int16_t limit) {
+  if (step > 0) return value <= limit;
+  if (step < 0) return value >= limit;
+  return true;
+}
+
+const ProgramNode* report_loop_error(Interpreter& interpreter, ErrorCode code) {
+  interpreter.errors.report_location(interpreter.current_line);
+  interpreter.errors.report_code(code);
+  return nullptr;
+}
+
+}  // namespace
+
+bool LoopStack::push(const ProgramNode* for_node) {
+  if (count_ == slots_.size()) return false;
+  slots_[count_++] = for_node;
+  return true;
+}
+
+const ProgramNode* LoopStack::pop() {
+  return count_ == 0 ? nullptr : slots_[--count_];
+}
+
+int compile_for(Interpreter& interpreter, std::uint16_t line_number,
+                std::optional<std::string> text) {
+  if (!text) return interpreter.errors.report_syntax_error(line_number);
+  normalize_argument_text(*text);
+  const std::size_t to = text->find("to");
+  if (to == std::string::npos) return interpreter.errors.report_syntax_error(line_number);
+  auto block = std::make_unique<ForArgs>();
+  // The letter and the "=" after it are not examined.
+  block->variable = static_cast<std::int16_t>((*text)[0] - 'a');
+  block->start = text->substr(std::min<std::size_t>(2, to), to > 2 ? to - 2 : 0);
+  LimitAndStep limit_and_step = split_limit_and_step(std::string_view(*text).substr(to + 2));
+  block->limit = std::move(limit_and_step.limit);
+  block->step = std::move(limit_and_step.step);
+  if (!fits_loop_field(*block)) return interpreter.errors.report_syntax_error(line_number);
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+int compile_next(Interpreter& interpreter, std::uint16_t, std::optional<std::string> text) {
+  auto block = std::make_unique<NextArgs>();
+  if (text) {
+    remove_blanks(*text);
+    if (!text->empty()) block->variable = static_cast<std::int16_t>(small_letter((*text)[0]) - 'a');
+  }
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+const ProgramNode* run_for(Interpreter& interpreter) {
+  const ProgramNode* node = interpreter.current_node;
+  const auto& args = arguments_of<ForArgs>(*node);
+  if (const ProgramNode* top = interpreter.loops.pop()) {
+    interpreter.loops.push(top);
+    if (arguments_of<ForArgs>(*top).variable == args.variable) return node->next;
+  }
+  if (!interpreter.loops.push(node))
+    return report_loop_error(interpreter, ErrorCode::stack_overflow);
+  interpreter.variables.set_numeric(args.variable, loop_text_value(interpreter, args.start));
+  return node->next;
+}
+
+const ProgramNode* run_next(Interpreter& interpreter) {
+  const ProgramNode* top = interpreter.loops.pop();
+  if (!top) return report_loop_error(interpreter, ErrorCode::next_without_for);
+  const auto& loop = arguments_of<ForArgs>(*top);
+  std::int16_t variable = arguments_of<NextArgs>(*interpreter.current_node).variable;
+  if (variable == -1) variable = loop.variable;
+  if (variable != loop.variable) return report_loop_error(interpreter, ErrorCode::next_without_for);
+  const std::int16_t step = loop_text_value(interpreter, loop.step);
+  const std::int16_t value = vars::low_16_bits(interpreter.variables.get_numeric(variable) +
+                                               static_cast<std::int32_t>(step));
+  interpreter.variables.set_numeric(variable, value);
+  const std::int16_t limit = loop_text_value(interpreter, loop.limit);
+  if (!loop_goes_on(step, value, limit)) return interpreter.current_node->next;
+  interpreter.loops.push(top);
+  return top;
+}
+
+}  // namespace kemu::core

@@ -1,0 +1,119 @@
+// The if statement. The comparison is cut from the target when compiling and parsed
+// afresh each time the statement runs.
+#include "core/if_statement.h"
+
+#include "core/interpreter.h"
+#include "core/jumps.h"
+#include "core/text_routines.h"
+#include "vars/expression.h"
+
+namespace kemu::core {
+
+namespace {
+
+constexpr int code_equal = '=';
+constexpr int code_less = '<';
+constexpr int code_greater = '>';
+constexpr int code_less_or_equal = '<' + '=';
+constexpr int code_greater_or_equal = '>' + '=';
+// "<>", "><" and also "==", whose codes add up the same.
+constexpr int code_not_equal = '<' + '>';
+
+bool is_operator_char(char c) {
+  return c == '<' || c == '>' || c == '=';
+}
+
+// The target after "then", with leading comment marks skipped and cut at the next one.
+std::string target_after_then(std::string_view rest) {
+  const std::size_t start = rest.find_first_not_of(";'");
+  if (start == std::string_view::npos) return {};
+  const std::size_t end = rest.find_first_of(";'", start);
+  return std::string(rest.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+std::int16_t operand_value(Interpreter& interpreter, const std::string& operand) {
+  return vars::low_16_bits(vars::evaluate_expression(interpreter, operand));
+}
+
+}  // namespace
+
+int compile_if(Interpreter& interpreter, std::uint16_t line_number,
+               std::optional<std::string> text) {
+  if (!text) return interpreter.errors.report_syntax_error(line_number);
+  normalize_argument_text(*text);
+  const std::size_t then = text->find("then");
+  if (then == std::string::npos) return interpreter.errors.report_syntax_error(line_number);
+  auto block = std::make_unique<IfArgs>();
+  block->condition = text->substr(0, then);
+  block->target = target_after_then(std::string_view(*text).substr(then + 4));
+  // Longer texts do not fit the statement's fields: refused rather than cut.
+  if (block->condition.size() > max_condition_length ||
+      block->target.size() > max_condition_length) {
+    return interpreter.errors.report_syntax_error(line_number);
+  }
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+const ProgramNode* run_if(Interpreter& interpreter) {
+  const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
+  if (!evaluate_condition(interpreter, args.condition)) return interpreter.current_node->next;
+  return find_label(interpreter, args.target, interpreter.current_line);
+}
+
+bool evaluate_condition(Interpreter& interpreter, std::string_view condition) {
+  std::string operand;
+  std::int16_t left = 0;
+  int operator_code = 0;
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const char c = condition[i];
+    if (!is_operator_char(c)) {
+      if (operand.size() == max_condition_length) {
+        interpreter.errors.report_code(ErrorCode::bad_if_condition);
+        return false;
+      }
+      operand += c;
+      continue;
+    }
+    left = operand_value(interpreter, operand);
+    operand.clear();
+    operator_code = c;
+    if (i + 1 < condition.size() && is_operator_char(condition[i + 1]))
+      operator_code += condition[++i];
+  }
+  if (operator_code == 0) {
+    interpreter.errors.report_code(ErrorCode::bad_if_condition);
+    return false;
+  }
+  return compare_values(left, operator_code, operand_value(interpreter, operand)) != 0;
+}
+
+int compare_values(std::int16_t left, int operator_code, std::int16_t right) {
+  bool holds = false;
+  switch (operator_code) {
+    case code_equal:
+      holds = left == right;
+      break;
+    case code_less:
+      holds = left < right;
+      break;
+    case code_greater:
+      holds = left > right;
+      break;
+    case code_less_or_equal:
+      holds = left <= right;
+      break;
+    case code_greater_or_equal:
+      holds = left >= right;
+      break;
+    case code_not_equal:
+      holds = left != right;
+      break;
+    default:
+      holds = false;
+      break;
+  }
+  return holds ? -1 : 0;
+}
+
+}  // namespace kemu::core

@@ -1,0 +1,51 @@
+// The state of one interpreter: the host it runs on, the compiled program, the executor's
+// position and the stacks and stores of the statements. Handlers and compile routines
+// receive it instead of reaching for globals.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "core/errors.h"
+#include "core/for_next.h"
+#include "core/program.h"
+#include "core/return_stack.h"
+#include "host/timing.h"
+#include "vars/expression.h"
+#include "vars/shared_service.h"
+#include "vars/variable_store.h"
+
+namespace kemu::platform {
+class Host;
+}
+
+namespace kemu::core {
+
+// Whether a look at the Ctrl-Break flag clears it: only the executor loop and the run
+// sequence clear it; the compiler and long-running statements leave it set.
+enum class BreakCheck { keep_flag, clear_flag };
+
+struct Interpreter {
+  explicit Interpreter(platform::Host& host_layer) : host(host_layer), errors(host_layer) {}
+
+  // True when a Ctrl-Break is pending.
+  bool check_break(BreakCheck check);
+  void console_write(std::string_view text);
+  // The number of names in the file list, as the shared variable service holds it
+  // (0xFFFF when the service is absent).
+  std::uint16_t file_count() const;
+
+  platform::Host& host;
+  ErrorReporter errors;
+  Program program;
+  const ProgramNode* current_node = nullptr;
+  std::uint16_t current_line = 0;
+  ReturnStack returns;
+  LoopStack loops;
+  host::TimingState timing;
+  vars::SharedServiceServer service;
+  vars::VariableStore variables;
+  vars::RandomGenerator random;
+};
+
+}  // namespace kemu::core

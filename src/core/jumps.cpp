@@ -1,0 +1,101 @@
+// Labels and the jumps by name. Labels are not resolved when compiling: every jump
+// searches the list when it runs, so an undefined label only matters when it is taken.
+#include "core/jumps.h"
+
+#include <new>
+
+#include "core/interpreter.h"
+#include "core/text_routines.h"
+
+namespace kemu::core {
+
+namespace {
+
+bool ends_target(char c) {
+  return c == ' ' || c == ';' || c == '\'';
+}
+
+// The first run of characters that are neither a space, ";" nor "'"; a tab stays in it.
+std::string first_target(std::string_view text) {
+  std::size_t start = 0;
+  while (start < text.size() && ends_target(text[start]))
+    ++start;
+  std::size_t end = start;
+  while (end < text.size() && !ends_target(text[end]))
+    ++end;
+  return std::string(text.substr(start, end - start));
+}
+
+std::string cut_to_name_size(std::string text) {
+  if (text.size() > label_name_size) text.resize(label_name_size);
+  return text;
+}
+
+}  // namespace
+
+int compile_label(Interpreter& interpreter, std::uint16_t line_number,
+                  std::optional<std::string> name) {
+  if (!name) return interpreter.errors.report_syntax_error(line_number);
+  remove_blanks(*name);
+  lowercase_text(*name);
+  auto block = std::make_unique<LabelArgs>();
+  block->name = cut_to_name_size(std::move(*name));
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+int compile_jump(Interpreter& interpreter, std::uint16_t line_number,
+                 std::optional<std::string> text) {
+  if (!text) return interpreter.errors.report_syntax_error(line_number);
+  lowercase_text(*text);
+  auto block = std::make_unique<JumpArgs>();
+  block->target = cut_to_name_size(first_target(*text));
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+int compile_no_arguments(Interpreter&, std::uint16_t, std::optional<std::string>) {
+  return 0;
+}
+
+const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
+                              std::uint16_t line_number) {
+  for (const ProgramNode* node = interpreter.program.first(); node; node = node->next) {
+    if (node->code == StatementCode::label && arguments_of<LabelArgs>(*node).name == name) {
+      return node;
+    }
+  }
+  interpreter.errors.report_location(line_number);
+  interpreter.errors.report_missing_label(name);
+  return nullptr;
+}
+
+const ProgramNode* run_goto(Interpreter& interpreter) {
+  const auto& target = arguments_of<JumpArgs>(*interpreter.current_node).target;
+  return find_label(interpreter, target, interpreter.current_line);
+}
+
+const ProgramNode* run_gosub(Interpreter& interpreter) {
+  try {
+    interpreter.returns.push(interpreter.current_node);
+  } catch (const std::bad_alloc&) {
+    interpreter.errors.report_code(ErrorCode::runtime_error);
+    return nullptr;
+  }
+  return run_goto(interpreter);
+}
+
+// A return with no pending gosub has nowhere to go back to: the run ends with an error.
+const ProgramNode* run_return(Interpreter& interpreter) {
+  const ProgramNode* gosub_node = interpreter.returns.pop();
+  if (gosub_node) return gosub_node->next;
+  interpreter.errors.report_location(interpreter.current_line);
+  interpreter.errors.report_code(ErrorCode::runtime_error);
+  return nullptr;
+}
+
+const ProgramNode* run_end(Interpreter&) {
+  return nullptr;
+}
+
+}  // namespace kemu::core

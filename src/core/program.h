@@ -1,0 +1,102 @@
+// The program list: one node per compiled statement, each owning its pre-parsed arguments.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+
+namespace kemu::core {
+
+// The statement code of a node; it selects the node's handler.
+enum class StatementCode : std::uint8_t {
+  head = 0,
+  label = 1,
+  numeric_assignment = 2,
+  debug = 3,
+  cls = 4,
+  end = 5,
+  gosub = 6,
+  go_to = 7,
+  if_then = 8,
+  reserved_9 = 9,
+  locate = 10,
+  print = 11,
+  return_from = 12,
+  reserved_13 = 13,
+  wait = 14,
+  pause = 15,
+  file_assignment = 16,
+  path_assignment = 17,
+  reserved_18 = 18,
+  system = 19,
+  reserved_20 = 20,
+  child = 21,
+  write = 22,
+  read = 23,
+  text = 24,
+  defm = 25,
+  putmode = 26,
+  play = 27,
+  music = 28,
+  string_assignment = 29,
+  pset = 30,
+  line = 31,
+  reserved_32 = 32,
+  for_loop = 33,
+  next = 34,
+  gmem_assignment = 35,
+  pattern = 36,
+  box = 37,
+};
+
+constexpr int statement_code_count = 38;
+
+// What a compile routine parsed out of its line; each statement derives its own block.
+struct ArgumentBlock {
+  virtual ~ArgumentBlock() = default;
+};
+
+struct ProgramNode {
+  std::uint16_t line_number = 0;
+  std::unique_ptr<ArgumentBlock> arguments;
+  StatementCode code = StatementCode::head;
+  ProgramNode* next = nullptr;
+};
+
+// The block a node's compile routine stored, as the statement's own type.
+template <class Block>
+const Block& arguments_of(const ProgramNode& node) {
+  return static_cast<const Block&>(*node.arguments);
+}
+
+// The list of one compiled script. The head node is never run; its successor is the
+// first statement. Nodes never move once linked, so jumps and stacks may point at them.
+class Program {
+ public:
+  Program() = default;
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  // Starts a new, empty list (the nodes of the previous one are released).
+  void start();
+  // Appends a node for the line with the code; it becomes the tail.
+  void append_node(std::uint16_t line_number, StatementCode code);
+  // Takes the newest node off the list again (a line that failed to compile).
+  void remove_tail();
+  // The block of the newest node, stored by its compile routine.
+  void set_tail_arguments(std::unique_ptr<ArgumentBlock> block) {
+    tail_->arguments = std::move(block);
+  }
+  void drop_arguments() { tail_->arguments.reset(); }
+
+  const ProgramNode* first() const { return head_.next; }
+  const ProgramNode* tail() const { return tail_; }
+  std::size_t size() const { return nodes_.size(); }
+
+ private:
+  ProgramNode head_;
+  std::deque<ProgramNode> nodes_;
+  ProgramNode* tail_ = &head_;
+};
+
+}  // namespace kemu::core

@@ -1,0 +1,124 @@
+// The entry point and the run sequence. Every script is run in a fixed order of steps
+// that prepare the machine, and what they changed is restored in the reverse order.
+#include "core/run_sequence.h"
+
+#include "core/executor.h"
+#include "core/interpreter.h"
+#include "core/loader.h"
+#include "host/machine_check.h"
+#include "host/timing.h"
+#include "platform/host.h"
+#include "vars/file_names.h"
+#include "vars/library_error.h"
+
+namespace kemu::core {
+
+namespace {
+
+constexpr std::string_view default_extension = "KEM";
+
+// "-x" and "/x" are switches; a longer argument that begins with "/" is an absolute path.
+bool is_switch(std::string_view argument) {
+  if (argument.starts_with('-')) return true;
+  return argument.starts_with('/') && argument.size() <= 2;
+}
+
+bool is_usage_switch(std::string_view argument) {
+  return argument.size() >= 2 && (argument[1] == '?' || argument[1] == 'H' || argument[1] == 'h');
+}
+
+void run_default_script(Interpreter& interpreter) {
+  const std::string name =
+      vars::replace_extension(interpreter.host.program_path(), default_extension);
+  interpreter.console_write(name + "\r\n");
+  run_script(interpreter, name);
+}
+
+void prepare_break(Interpreter& interpreter) {
+  interpreter.host.clear_break_flag();
+}
+
+// The variables live in the service's shared object, where programs the script starts
+// reach them; without the object they live in the interpreter's own memory.
+void install_shared_service(Interpreter& interpreter) {
+  const bool installed = interpreter.service.install();
+  interpreter.variables.set_numeric_home(installed ? &interpreter.service : nullptr);
+}
+
+void report_variable_error(Interpreter& interpreter) {
+  const std::string_view text = vars::library_error_text(interpreter.variables.library_error);
+  interpreter.console_write(std::string(text) + "\r\n");
+}
+
+// Undoes the preparation in reverse order.
+void release_run(Interpreter& interpreter) {
+  interpreter.returns.clear();
+  interpreter.variables.set_extra_count(-1);
+  interpreter.variables.set_numeric_home(nullptr);
+  interpreter.service.withdraw();
+}
+
+// Compiles the script and runs it unless a Ctrl-Break is pending; -1 after a Ctrl-Break.
+int compile_and_run(Interpreter& interpreter, std::string_view file_name) {
+  if (load_script(interpreter, file_name) != 0) return 0;
+  if (interpreter.check_break(BreakCheck::clear_flag)) return -1;
+  return run_program(interpreter) != 0 ? -1 : 0;
+}
+
+}  // namespace
+
+int run_entry_point(Interpreter& interpreter, std::span<const std::string> arguments) {
+  bool seen_name = false;
+  for (const std::string& argument : arguments) {
+    if (is_switch(argument)) {
+      if (!is_usage_switch(argument)) continue;
+      print_usage(interpreter);
+      host::machine_info(interpreter);
+      return -1;
+    }
+    seen_name = true;
+    if (run_script(interpreter, argument) != 0) break;
+  }
+  if (!seen_name) run_default_script(interpreter);
+  interpreter.console_write("\r\nthankyou\r\n");
+  return 0;
+}
+
+int run_script(Interpreter& interpreter, std::string_view file_name) {
+  if (host::check_machine(interpreter) != 'I') {
+    interpreter.console_write("Cannot run!  not HP 200LX.\r\n");
+    return -1;
+  }
+  interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
+  host::calibrate_clock(interpreter);
+  prepare_break(interpreter);
+  interpreter.host.flush_keys();
+  install_shared_service(interpreter);
+  if (interpreter.variables.set_extra_count(0) != 0) {
+    report_variable_error(interpreter);
+    release_run(interpreter);
+    return -1;
+  }
+  interpreter.returns.clear();
+  interpreter.loops.clear();
+  const int status = compile_and_run(interpreter, file_name);
+  release_run(interpreter);
+  return status;
+}
+
+void print_usage(Interpreter& interpreter) {
+  platform::Host& host = interpreter.host;
+  host.standard_output("KEMU.EXE Ver.0.12.");
+  host.standard_output("08");
+  host.standard_output(" - Linux edition\n");
+  host.standard_output("Script interpreter for slide shows on the 640 x 200 palmtop screen ");
+  host.standard_output("(");
+  host.standard_output("NAVLIB Version 1.05.00");
+  host.standard_output(")\n");
+  host.standard_output("\n");
+  host.standard_output("USAGE:KEMU.EXE [filename]\n");
+  host.standard_output("  filename = program file name\n");
+  host.standard_output("\n");
+}
+
+}  // namespace kemu::core

@@ -1,0 +1,23 @@
+// The entry point's walk over the command line and the life of one script run.
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kemu::core {
+
+struct Interpreter;
+
+// Walks the switches and script names (the program name excluded): 0, or -1 after the
+// usage switch.
+int run_entry_point(Interpreter& interpreter, std::span<const std::string> arguments);
+
+// Prepares the machine, compiles and runs one script and restores everything: 0 to go
+// on with the next name, -1 to stop (Ctrl-Break, or a failed preparation).
+int run_script(Interpreter& interpreter, std::string_view file_name);
+
+// Writes the banner and usage to standard output.
+void print_usage(Interpreter& interpreter);
+
+}  // namespace kemu::core

@@ -1,0 +1,100 @@
+// The statement table: one row per statement, in the order the first word of a line is
+// compared with the keywords, and the handler table indexed by statement code.
+#include "core/statement_table.h"
+
+#include <array>
+
+#include "core/debug_defm.h"
+#include "core/for_next.h"
+#include "core/if_statement.h"
+#include "core/interpreter.h"
+#include "core/jumps.h"
+#include "vars/assignment.h"
+
+namespace kemu::core {
+
+namespace {
+
+using Code = StatementCode;
+
+// Statements whose subsystem is not built yet: their lines are rejected.
+int compile_unavailable(Interpreter& interpreter, std::uint16_t line_number,
+                        std::optional<std::string>) {
+  return interpreter.errors.report_syntax_error(line_number);
+}
+
+// clang-format off
+constexpr StatementRow rows[] = {
+  // keyword   code                     compile routine       handler
+  {"rem",      Code::head,              nullptr,              nullptr},
+  {"system",   Code::system,            compile_unavailable,  nullptr},
+  {"child",    Code::child,             compile_unavailable,  nullptr},
+  {"text",     Code::text,              compile_unavailable,  nullptr},
+  {"pattern",  Code::pattern,           compile_unavailable,  nullptr},
+  {"print",    Code::print,             compile_unavailable,  nullptr},
+  {"pset",     Code::pset,              compile_unavailable,  nullptr},
+  {"line",     Code::line,              compile_unavailable,  nullptr},
+  {"box",      Code::box,               compile_unavailable,  nullptr},
+  {"write",    Code::write,             compile_unavailable,  nullptr},
+  {"putmode",  Code::putmode,           compile_unavailable,  nullptr},
+  {"read",     Code::read,              compile_unavailable,  nullptr},
+  {"locate",   Code::locate,            compile_unavailable,  nullptr},
+  {"play",     Code::play,              compile_unavailable,  nullptr},
+  {"music",    Code::music,             compile_unavailable,  nullptr},
+  {"cls",      Code::cls,               compile_unavailable,  nullptr},
+  {"return",   Code::return_from,       compile_no_arguments, run_return},
+  {"gosub",    Code::gosub,             compile_jump,         run_gosub},
+  {"goto",     Code::go_to,             compile_jump,         run_goto},
+  {"if",       Code::if_then,           compile_if,           run_if},
+  {"for",      Code::for_loop,          compile_for,          run_for},
+  {"next",     Code::next,              compile_next,         run_next},
+  {"wait",     Code::wait,              compile_unavailable,  nullptr},
+  {"debug",    Code::debug,             compile_debug,        run_debug},
+  {"defm",     Code::defm,              compile_defm,         run_defm},
+  {"pause",    Code::pause,             compile_unavailable,  nullptr},
+  {"end",      Code::end,               compile_no_arguments, run_end},
+  // Statements that no keyword starts.
+  {"",         Code::head,              nullptr,              run_no_operation},
+  {"",         Code::label,             compile_label,        run_no_operation},
+  {"",         Code::numeric_assignment, vars::compile_assignment, vars::run_numeric_assignment},
+  {"",         Code::string_assignment, vars::compile_assignment, vars::run_string_assignment},
+  {"",         Code::reserved_9,        nullptr,              run_no_operation},
+  {"",         Code::reserved_13,       nullptr,              run_no_operation},
+  {"",         Code::reserved_18,       nullptr,              run_no_operation},
+  {"",         Code::reserved_20,       nullptr,              run_no_operation},
+};
+// clang-format on
+
+constexpr std::array<Handler, statement_code_count> make_handler_table() {
+  std::array<Handler, statement_code_count> table{};
+  for (const StatementRow& row : rows) {
+    if (row.handler) table[static_cast<std::size_t>(row.code)] = row.handler;
+  }
+  return table;
+}
+
+constexpr std::array<Handler, statement_code_count> handler_table = make_handler_table();
+
+}  // namespace
+
+std::span<const StatementRow> statement_rows() {
+  return rows;
+}
+
+const StatementRow* find_keyword(std::string_view first_word) {
+  for (const StatementRow& row : rows) {
+    if (!row.keyword.empty() && row.keyword == first_word) return &row;
+  }
+  return nullptr;
+}
+
+Handler handler_for(StatementCode code) {
+  const auto index = static_cast<std::size_t>(code);
+  return index < handler_table.size() ? handler_table[index] : nullptr;
+}
+
+const ProgramNode* run_no_operation(Interpreter& interpreter) {
+  return interpreter.current_node->next;
+}
+
+}  // namespace kemu::core

@@ -1,0 +1,50 @@
+// kemu: reads the host options, picks the host backend and runs the scripts named on the
+// command line.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/interpreter.h"
+#include "core/process_exit.h"
+#include "core/run_sequence.h"
+#include "platform/headless_host.h"
+#include "platform/host_options.h"
+
+namespace {
+
+constexpr int exit_bad_option = 2;
+constexpr int exit_after_usage = 255;
+
+int run(const kemu::platform::HostOptions& options, const std::vector<std::string>& arguments) {
+  kemu::platform::HostStart start = kemu::platform::make_host(options);
+  if (!start.host) {
+    std::fprintf(stderr, "kemu: %s\n", start.error.c_str());
+    return exit_bad_option;
+  }
+  kemu::core::Interpreter interpreter(*start.host);
+  try {
+    return kemu::core::run_entry_point(interpreter, arguments) == 0 ? 0 : exit_after_usage;
+  } catch (const kemu::core::ProcessExit& exit) {
+    return exit.status;
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const kemu::platform::CommandLine command_line =
+      kemu::platform::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  if (!command_line.error.empty()) {
+    std::fprintf(stderr, "kemu: %s (see kemu --help)\n", command_line.error.c_str());
+    return exit_bad_option;
+  }
+  if (command_line.options.show_help) {
+    std::fputs(kemu::platform::host_options_help().c_str(), stdout);
+    return 0;
+  }
+  if (command_line.options.show_version) {
+    std::printf("kemu %s (KEMU.EXE Ver.0.12.08, NAVLIB Version 1.05.00)\n", KEMU_HOST_VERSION);
+    return 0;
+  }
+  return run(command_line.options, command_line.arguments);
+}

@@ -1,0 +1,176 @@
+// The headless backend. SIGINT (Ctrl-C in the host terminal) acts as the Ctrl-Break key,
+// so a running script stops as it would on the palmtop.
+#include "platform/headless_host.h"
+
+#include <unistd.h>
+#include <csignal>
+#include <filesystem>
+
+namespace kemu::platform {
+
+namespace {
+
+volatile std::sig_atomic_t interrupt_received = 0;
+
+extern "C" void note_interrupt(int) {
+  interrupt_received = 1;
+}
+
+struct sigaction previous_interrupt_action;
+
+// No SA_RESTART: a sleeping wait returns early when the signal arrives.
+void catch_interrupt_signal() {
+  struct sigaction action {};
+  action.sa_handler = note_interrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, &previous_interrupt_action);
+}
+
+std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options) {
+  std::map<char, std::filesystem::path> mounts;
+  for (const auto& [drive, directory] : options.mounts) {
+    mounts[drive] = std::filesystem::absolute(directory).lexically_normal();
+  }
+  return mounts;
+}
+
+}  // namespace
+
+HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
+                           FilePointer console_log)
+    : clock_(options.clock_mode, options.start_time_s),
+      typed_keys_(std::move(typed_keys)),
+      console_(options.console_mirror, std::move(console_log)),
+      files_(absolute_mounts(options)) {
+  interrupt_received = 0;
+  catch_interrupt_signal();
+}
+
+HeadlessHost::~HeadlessHost() {
+  sigaction(SIGINT, &previous_interrupt_action, nullptr);
+}
+
+void HeadlessHost::console_write(std::string_view bytes) {
+  console_.write(bytes);
+}
+
+void HeadlessHost::standard_output(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stdout);
+  std::fflush(stdout);
+}
+
+void HeadlessHost::standard_error(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool HeadlessHost::break_flag() {
+  poll();
+  return break_flag_;
+}
+
+void HeadlessHost::clear_break_flag() {
+  break_flag_ = false;
+}
+
+std::uint16_t HeadlessHost::keys_pending() {
+  poll();
+  return static_cast<std::uint16_t>(keys_.size());
+}
+
+std::uint16_t HeadlessHost::take_key() {
+  poll();
+  const std::optional<std::uint16_t> key = keys_.pop();
+  keys_.flush();
+  return key.value_or(0);
+}
+
+void HeadlessHost::flush_keys() {
+  keys_.flush();
+}
+
+std::optional<std::uint8_t> HeadlessHost::console_read_byte() {
+  poll();
+  return console_input_.read_byte(keys_);
+}
+
+std::uint32_t HeadlessHost::read_ticks() {
+  poll();
+  return clock_.ticks();
+}
+
+void HeadlessHost::idle_until_tick(std::uint32_t tick) {
+  const std::uint32_t ticks_now = clock_.ticks();
+  if (tick <= ticks_now) return;
+  // The tick count runs from 0 at start, so a later count maps straight to host time.
+  std::int64_t wake_us = HostClock::us_for_tick(tick);
+  if (next_typed_key_ < typed_keys_.size()) {
+    wake_us = std::min(wake_us, typed_keys_[next_typed_key_].at_us);
+  }
+  if (!interrupt_received) clock_.advance_to(wake_us);
+  deliver_due_keys();
+  take_interrupt_signal();
+}
+
+std::int64_t HeadlessHost::calendar_time() {
+  poll();
+  return clock_.calendar_time_s();
+}
+
+FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
+  return files_.open(dos_name, mode);
+}
+
+std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {
+  return files_.find_files(dos_pattern);
+}
+
+std::string HeadlessHost::program_path() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("KEMU.EXE") : path.string();
+}
+
+void HeadlessHost::poll() {
+  clock_.poll_step();
+  deliver_due_keys();
+  take_interrupt_signal();
+}
+
+void HeadlessHost::deliver_due_keys() {
+  const std::int64_t now_us = clock_.now_us();
+  while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
+    type_key(typed_keys_[next_typed_key_++]);
+  }
+}
+
+// What the BIOS does with a key stroke: Ctrl-Break empties the buffer and raises the flag;
+// any other key joins the buffer, or is lost when the buffer is full.
+void HeadlessHost::type_key(const TypedKey& key) {
+  if (key.ctrl_break) {
+    keys_.ctrl_break();
+    break_flag_ = true;
+  } else {
+    keys_.push(key.key_word);
+  }
+}
+
+void HeadlessHost::take_interrupt_signal() {
+  if (!interrupt_received) return;
+  interrupt_received = 0;
+  type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
+}
+
+HostStart make_host(const HostOptions& options) {
+  KeyScript keys = parse_key_script(options.keys_text);
+  if (!keys.error.empty()) return {nullptr, "--keys: " + keys.error};
+  FilePointer log;
+  if (options.console_log) {
+    log.reset(std::fopen(options.console_log->c_str(), "ab"));
+    if (!log)
+      return {nullptr, "cannot open the console log '" + options.console_log->string() + "'"};
+  }
+  return {std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log)), {}};
+}
+
+}  // namespace kemu::platform

@@ -1,0 +1,76 @@
+// The headless backend: the machine kept in memory, keys typed from a key script, time
+// from the real or the virtual clock. The window backend builds on it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/console_sink.h"
+#include "platform/dos_names.h"
+#include "platform/host.h"
+#include "platform/host_clock.h"
+#include "platform/host_options.h"
+#include "platform/key_buffer.h"
+#include "platform/key_script.h"
+
+namespace kemu::platform {
+
+class HeadlessHost : public Host {
+ public:
+  // `typed_keys` come from a parsed key script; `console_log` may be null.
+  HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
+               FilePointer console_log);
+  ~HeadlessHost() override;
+  HeadlessHost(const HeadlessHost&) = delete;
+  HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+  void console_write(std::string_view bytes) override;
+  void standard_output(std::string_view bytes) override;
+  void standard_error(std::string_view bytes) override;
+
+  bool break_flag() override;
+  void clear_break_flag() override;
+
+  std::uint16_t keys_pending() override;
+  std::uint16_t take_key() override;
+  void flush_keys() override;
+  std::optional<std::uint8_t> console_read_byte() override;
+
+  std::uint32_t read_ticks() override;
+  void idle_until_tick(std::uint32_t tick) override;
+  std::int64_t calendar_time() override;
+
+  FilePointer open_file(std::string_view dos_name, FileMode mode) override;
+  std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
+
+  std::string program_path() override;
+
+ protected:
+  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
+  void poll();
+
+ private:
+  void deliver_due_keys();
+  void type_key(const TypedKey& key);
+  void take_interrupt_signal();
+
+  HostClock clock_;
+  KeyBuffer keys_;
+  ConsoleInput console_input_;
+  std::vector<TypedKey> typed_keys_;
+  std::size_t next_typed_key_ = 0;
+  bool break_flag_ = false;
+  ConsoleSink console_;
+  DosFileSystem files_;
+};
+
+// Parses the key script of the options and opens the console log; the error text is empty
+// on success.
+struct HostStart {
+  std::unique_ptr<Host> host;
+  std::string error;
+};
+HostStart make_host(const HostOptions& options);
+
+}  // namespace kemu::platform

@@ -1,0 +1,45 @@
+// The host options of the command line ("--name=value"), which say how the emulated
+// machine is presented on Linux; every other argument goes to the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/host_clock.h"
+
+namespace kemu::platform {
+
+// How console output is mirrored on standard output.
+enum class ConsoleMirror { utf8, sjis, off };
+
+struct HostOptions {
+  ClockMode clock_mode = ClockMode::real;
+  std::optional<std::int64_t> start_time_s;
+  // The typed keys, as the text of --keys and the contents of --keys-file, in order.
+  std::string keys_text;
+  std::optional<std::filesystem::path> console_log;
+  ConsoleMirror console_mirror = ConsoleMirror::utf8;
+  // Drive letter (upper case) to host directory.
+  std::map<char, std::filesystem::path> mounts;
+  bool show_help = false;
+  bool show_version = false;
+};
+
+struct CommandLine {
+  HostOptions options;
+  // The switches and script names, in order, without the program name.
+  std::vector<std::string> arguments;
+  // Why the command line was refused; empty when it was accepted.
+  std::string error;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// The text that --help prints.
+std::string host_options_help();
+
+}  // namespace kemu::platform

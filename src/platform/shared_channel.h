@@ -1,0 +1,110 @@
+// The memory object behind the shared variable service: an anonymous shared-memory file
+// holding the service record and the interpreter's numeric block, named by descriptor number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace kemu::platform {
+
+// The environment variable that names the object's descriptor number in decimal. Programs
+// a script starts inherit both the variable and the descriptor.
+inline constexpr char shared_service_variable[] = "KEMU_SHARED_SERVICE";
+// The first record word of every object of ours: "KEMU".
+inline constexpr std::uint32_t shared_record_magic = 0x4B454D55;
+inline constexpr std::uint16_t shared_service_version = 0x12;
+// Room for the largest numeric block: the 26 letter variables and 30000 extra words.
+inline constexpr std::size_t shared_numeric_capacity = 26 + 30000;
+
+// The service record. Where the palmtop keeps addresses, the object keeps offsets into
+// itself (0: none), since every process maps it at an address of its own.
+struct SharedRecord {
+  std::uint32_t magic;
+  std::uint16_t version;
+  std::uint16_t reserved_after_version;
+  // shared_numeric_offset while the interpreter's numeric block is present, else 0.
+  std::uint32_t numeric_block_offset;
+  // The block's extra count; -1 once the interpreter released its blocks.
+  std::int16_t numeric_count;
+  std::uint16_t reserved_after_count;
+  // Nonzero while the interpreter holds a file list; the list stays in its own memory.
+  std::uint32_t file_list_anchor;
+  std::uint16_t file_count;
+  std::uint16_t reserved_after_file_count;
+  std::uint32_t spare_address;
+  std::uint32_t reserved_tail;
+};
+
+// The whole object: the record, then the numeric words (little-endian int16, index 26 + k
+// is the array element @(k)).
+struct SharedObject {
+  SharedRecord record;
+  std::array<std::int16_t, shared_numeric_capacity> numeric_words;
+};
+
+inline constexpr std::uint32_t shared_numeric_offset = offsetof(SharedObject, numeric_words);
+
+static_assert(std::is_standard_layout_v<SharedObject>);
+static_assert(offsetof(SharedRecord, version) == 4);
+static_assert(offsetof(SharedRecord, numeric_block_offset) == 8);
+static_assert(offsetof(SharedRecord, numeric_count) == 12);
+static_assert(offsetof(SharedRecord, file_list_anchor) == 16);
+static_assert(offsetof(SharedRecord, file_count) == 20);
+static_assert(offsetof(SharedRecord, spare_address) == 24);
+static_assert(sizeof(SharedRecord) == 32);
+static_assert(shared_numeric_offset == 32);
+static_assert(sizeof(SharedObject) == 32 + 2 * shared_numeric_capacity);
+
+// One mapping of an object into this process, unmapped on destruction.
+class SharedMapping {
+ public:
+  explicit SharedMapping(SharedObject* object) : object_(object) {}
+  ~SharedMapping();
+  SharedMapping(const SharedMapping&) = delete;
+  SharedMapping& operator=(const SharedMapping&) = delete;
+
+  SharedObject& object() const { return *object_; }
+
+ private:
+  SharedObject* object_;
+};
+
+// The object as the interpreter owns it while a script runs.
+class OwnedSharedChannel {
+ public:
+  // Makes a zero-filled object whose record carries the magic and version, sealed against
+  // any change of size, maps it and names its descriptor in shared_service_variable (setenv)
+  // after remembering the variable's previous value. Null, with nothing left behind, when a
+  // step fails.
+  static std::unique_ptr<OwnedSharedChannel> create();
+  // Puts the variable's previous value back (or removes the variable), then unmaps and
+  // closes the object. Channels made one inside another end in the reverse order.
+  ~OwnedSharedChannel();
+  OwnedSharedChannel(const OwnedSharedChannel&) = delete;
+  OwnedSharedChannel& operator=(const OwnedSharedChannel&) = delete;
+
+  SharedObject& object() const { return mapping_.object(); }
+
+ private:
+  OwnedSharedChannel(SharedObject* object, int descriptor,
+                     std::optional<std::string> previous_variable);
+
+  SharedMapping mapping_;
+  int descriptor_;
+  std::optional<std::string> previous_variable_;
+};
+
+// The object the variable names, mapped, when it is one of ours: the variable is a plain
+// decimal descriptor number, the descriptor a size-sealed anonymous shared-memory file of
+// exactly sizeof(SharedObject) bytes, and its record has the magic and version. Null for
+// anything else. The mapping is kept while the variable goes on naming the same object and
+// dropped by the first call that finds another object or none; what a caller holds of it
+// stays mapped until the caller lets go. Not for concurrent use from several threads.
+std::shared_ptr<SharedMapping> open_shared_channel();
+
+}  // namespace kemu::platform

@@ -1,0 +1,132 @@
+// Assignments. The line is normalised once when it is compiled; only the value and the
+// subscript are evaluated when the statement runs.
+#include "vars/assignment.h"
+
+#include "core/interpreter.h"
+#include "core/text_routines.h"
+#include "vars/expression.h"
+
+namespace kemu::vars {
+
+namespace {
+
+// The working copy of a line holds this many bytes, its line end included.
+constexpr std::size_t assignment_line_size = 79;
+
+struct TargetAndValue {
+  std::string target;
+  std::string value;
+};
+
+// The target is the text before the first "=" (leading ones skipped), the value what
+// follows it up to a line feed.
+TargetAndValue split_at_equals(const std::string& text) {
+  const std::size_t start = text.find_first_not_of('=');
+  if (start == std::string::npos) return {};
+  const std::size_t equals = text.find('=', start);
+  if (equals == std::string::npos) return {text.substr(start), {}};
+  std::string value = text.substr(equals + 1);
+  value.resize(std::min(value.size(), value.find('\n')));
+  return {text.substr(start, equals - start), value};
+}
+
+// The characters between the first and the last double quote; absent with fewer than two.
+std::optional<std::string> literal_contents(const std::string& value) {
+  const std::size_t first = value.find('"');
+  const std::size_t last = value.rfind('"');
+  if (first == std::string::npos || first == last) return std::nullopt;
+  return value.substr(first + 1, last - first - 1);
+}
+
+// From the target's "(" (skipped for numeric targets) to its first ")".
+std::string subscript_text(const std::string& target, std::size_t open, bool keep_open) {
+  const std::size_t close = target.find(')', open);
+  const std::size_t start = keep_open ? open : open + 1;
+  return target.substr(start, (close == std::string::npos ? target.size() : close) - start);
+}
+
+std::optional<TargetKind> target_kind(const std::string& target) {
+  if (target.size() == 1) return TargetKind::plain_numeric;
+  if (target[1] == '(') return TargetKind::indexed_numeric;
+  if (target[1] != '$') return std::nullopt;
+  return target.size() > 2 && target[2] == '(' ? TargetKind::indexed_string
+                                               : TargetKind::plain_string;
+}
+
+bool is_special_target(const std::string& target) {
+  return target.starts_with("file$") || target.starts_with("path$") || target.starts_with("gmem$");
+}
+
+bool is_string_kind(TargetKind kind) {
+  return kind == TargetKind::plain_string || kind == TargetKind::indexed_string;
+}
+bool is_indexed_kind(TargetKind kind) {
+  return (static_cast<std::uint8_t>(kind) & 0x02) != 0;
+}
+
+int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
+                                const TargetAndValue& parts, TargetKind kind) {
+  auto block = std::make_unique<AssignmentArgs>();
+  block->target_kind = kind;
+  block->letter = parts.target[0];
+  if (is_indexed_kind(kind)) {
+    block->index_text = subscript_text(parts.target, parts.target.find('('), is_string_kind(kind));
+  }
+  if (is_string_kind(kind)) {
+    std::optional<std::string> contents = literal_contents(parts.value);
+    if (!contents) return interpreter.errors.report_syntax_error(line_number);
+    block->value_text = std::move(*contents);
+  } else {
+    block->value_text = parts.value;
+  }
+  const auto code = is_string_kind(kind) ? core::StatementCode::string_assignment
+                                         : core::StatementCode::numeric_assignment;
+  interpreter.program.append_node(line_number, code);
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
+std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args,
+                          std::size_t subscript_start) {
+  std::int32_t index = args.letter - 'a';
+  if (is_indexed_kind(args.target_kind)) {
+    const std::string_view subscript =
+        std::string_view(args.index_text).substr(std::min(subscript_start, args.index_text.size()));
+    index += evaluate_expression(interpreter, subscript);
+  }
+  return low_16_bits(index);
+}
+
+}  // namespace
+
+int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
+                       std::optional<std::string> line) {
+  std::string text = line.value_or("");
+  if (text.substr(0, text.find('\n')).size() > assignment_line_size) {
+    return interpreter.errors.report_syntax_error(line_number);
+  }
+  core::normalize_argument_text(text);
+  const TargetAndValue parts = split_at_equals(text);
+  if (parts.target.empty() || !core::is_letter(parts.target[0]) ||
+      is_special_target(parts.target)) {
+    return interpreter.errors.report_syntax_error(line_number);
+  }
+  const std::optional<TargetKind> kind = target_kind(parts.target);
+  if (!kind) return 0;
+  return compile_variable_assignment(interpreter, line_number, parts, *kind);
+}
+
+const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
+  const std::int16_t index = target_index(interpreter, args, 0);
+  interpreter.variables.set_numeric(index, evaluate_expression(interpreter, args.value_text));
+  return interpreter.current_node->next;
+}
+
+const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
+  interpreter.variables.set_string(target_index(interpreter, args, 1), args.value_text);
+  return interpreter.current_node->next;
+}
+
+}  // namespace kemu::vars

@@ -1,0 +1,83 @@
+// The shared variable service: the interpreter's side, which keeps the numeric block where
+// the programs a script starts can reach it, and the client functions those programs use.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "platform/shared_channel.h"
+#include "vars/variable_store.h"
+
+namespace kemu::vars {
+
+inline constexpr std::uint16_t shared_service_version = platform::shared_service_version;
+static_assert(platform::shared_numeric_capacity == max_numeric_words);
+
+// The interpreter's service for one invocation, installed for each script it runs. The
+// record's values (numeric count, file list, file count, spare address) live on in the
+// server between installs, so a reinstall starts from them; they are all zero at first.
+class SharedServiceServer final : public NumericBlockHome {
+ public:
+  SharedServiceServer() = default;
+  // Withdraws the service if it is installed.
+  ~SharedServiceServer() override;
+  SharedServiceServer(const SharedServiceServer&) = delete;
+  SharedServiceServer& operator=(const SharedServiceServer&) = delete;
+
+  // Offers the service to the programs started from now on, hiding any service that was
+  // offered before (an outer interpreter's) until withdraw. Install before the store puts
+  // its numeric block here. True when installed (also when it already was); false when the
+  // memory object cannot be made: the script then runs without the service, clients find
+  // it absent, and numeric_area gives room in the server's own memory.
+  bool install();
+  // Ends the offer and gives the hidden service back. Withdraw only once the store has
+  // released its numeric block or will no longer use it: the block's memory goes with it.
+  void withdraw();
+  bool installed() const { return channel_ != nullptr; }
+
+  // The object's numeric area while installed, else room in the server's own memory (empty
+  // when that cannot be had).
+  std::span<std::int16_t> numeric_area() override;
+  // Records whether the block is present (it is when `block` is the start of the area) and
+  // its extra count.
+  void publish_numeric_block(const std::int16_t* block, std::int16_t extra_count) override;
+
+  void publish_file_list(bool present);
+  void publish_file_count(std::uint16_t count);
+  std::uint16_t file_count() const { return record().file_count; }
+  std::int16_t numeric_count() const { return record().numeric_count; }
+
+ private:
+  platform::SharedRecord& record();
+  const platform::SharedRecord& record() const;
+
+  std::unique_ptr<platform::OwnedSharedChannel> channel_;
+  // The record while no service is installed.
+  platform::SharedRecord kept_record_{};
+  std::vector<std::int16_t> own_area_;
+};
+
+// The client functions, for programs that a script starts. Each one first looks for the
+// service, as find_shared_service does, and gives its absent result when there is none.
+
+// The service's version (0x12), or 0 when no service is reachable.
+std::uint16_t find_shared_service();
+// The interpreter's numeric block, or null when the service is absent or no block is
+// present. The block stays mapped until a later call finds another service or none, and
+// for as long as a store attached to it needs it.
+std::int16_t* read_numeric_block();
+// The numeric block's extra count (-1 after the interpreter released its blocks), or -1
+// when the service is absent.
+std::int16_t read_numeric_count();
+// The interpreter's file count, or -1 when the service is absent.
+std::int32_t read_file_count();
+
+// Makes the interpreter's numeric block and extra count `store`'s own, so its set_numeric
+// and get_numeric work on the interpreter's variables. 0; or -1, with `store` untouched,
+// when the service is absent, no block is present or the count is -1 (or beyond 30000).
+// The block stays mapped until the process ends or the next successful attach.
+int attach_numeric_variables(VariableStore& store);
+
+}  // namespace kemu::vars
