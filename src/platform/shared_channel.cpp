@@ -101,7 +101,9 @@ bool carries_our_record(const SharedObject& object) {
 
 }  // namespace
 
-SharedMapping::~SharedMapping() { munmap(object_, object_size); }
+SharedMapping::~SharedMapping() {
+  munmap(object_, object_size);
+}
 
 OwnedSharedChannel::OwnedSharedChannel(SharedObject* object, int descriptor,
                                        std::optional<std::string> previous_variable)

@@ -24,7 +24,9 @@ std::int16_t* block_in(platform::SharedObject& object) {
 
 }  // namespace
 
-SharedServiceServer::~SharedServiceServer() { withdraw(); }
+SharedServiceServer::~SharedServiceServer() {
+  withdraw();
+}
 
 // The block is not among the kept values: the new object's area holds none until the store
 // publishes one there.
