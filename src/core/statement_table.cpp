@@ -65,7 +65,7 @@ constexpr StatementRow rows[] = {
 };
 // clang-format on
 
-constexpr std::array<Handler, statement_code_count> make_handler_table() {
+std::array<Handler, statement_code_count> make_handler_table() {
   std::array<Handler, statement_code_count> table{};
   for (const StatementRow& row : rows) {
     if (row.handler) table[static_cast<std::size_t>(row.code)] = row.handler;
@@ -73,7 +73,7 @@ constexpr std::array<Handler, statement_code_count> make_handler_table() {
   return table;
 }
 
-constexpr std::array<Handler, statement_code_count> handler_table = make_handler_table();
+const std::array<Handler, statement_code_count> handler_table = make_handler_table();
 
 }  // namespace
 
