@@ -32,7 +32,7 @@ case "$command" in
   tour)
     install_missing_packages
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    (cd examples && ../build/kemu --clock=virtual tour.kem)
+    (cd examples && ../build/kemu tour.kem)
     ;;
   test)
     install_missing_packages

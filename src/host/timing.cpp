@@ -1,6 +1,7 @@
-// The timing base. A polling pass reads the tick count and looks at the Ctrl-Break flag;
-// counting the passes of two ticks measures the machine, so that a short-wait unit lasts
-// the same time on a slow and on a fast machine.
+// The timing base. The emulated machine measures itself by counting polling passes over
+// two whole ticks, so that a short-wait unit lasts the same time on any machine. The host
+// sleeps through those ticks instead of spinning, and the passes are counted from the
+// host-clock time that went by.
 #include "host/timing.h"
 
 #include "core/interpreter.h"
@@ -10,12 +11,16 @@ namespace kemu::host {
 
 namespace {
 
-// Counts passes while the tick count stays at `tick`; false when a Ctrl-Break stopped it.
-bool count_passes_during(core::Interpreter& interpreter, std::uint32_t tick) {
-  TimingState& timing = interpreter.timing;
-  while (interpreter.host.read_ticks() == tick) {
+std::uint32_t passes_since(platform::Host& host, std::int64_t start_us) {
+  return static_cast<std::uint32_t>((host.elapsed_us() - start_us) / platform::polling_pass_us);
+}
+
+// Waits while the tick count stays at `tick`; false when a Ctrl-Break stopped the wait.
+bool wait_out_tick(core::Interpreter& interpreter, std::uint32_t tick) {
+  platform::Host& host = interpreter.host;
+  while (host.read_ticks() == tick) {
     if (interpreter.check_break(core::BreakCheck::keep_flag)) return false;
-    ++timing.loop_count;
+    host.idle_until_tick(tick + 1);
   }
   return true;
 }
@@ -25,13 +30,14 @@ bool count_passes_during(core::Interpreter& interpreter, std::uint32_t tick) {
 void calibrate_clock(core::Interpreter& interpreter) {
   platform::Host& host = interpreter.host;
   TimingState& timing = interpreter.timing;
-  timing.loop_count = 0;
   const std::uint32_t start = host.read_ticks();
-  std::uint32_t first_edge = host.read_ticks();
-  while (first_edge == start)
-    first_edge = host.read_ticks();
-  if (!count_passes_during(interpreter, first_edge)) return;
-  if (!count_passes_during(interpreter, host.read_ticks())) return;
+  while (host.read_ticks() == start) host.idle_until_tick(start + 1);
+  const std::int64_t counting_from_us = host.elapsed_us();
+  const bool counted = wait_out_tick(interpreter, host.read_ticks()) &&
+                       wait_out_tick(interpreter, host.read_ticks());
+  timing.loop_count = passes_since(host, counting_from_us);
+  // A Ctrl-Break leaves the raw, undivided count.
+  if (!counted) return;
   timing.double_clock = timing.loop_count >= double_clock_passes;
   timing.loop_count /= units_per_two_ticks;
 }

@@ -39,6 +39,7 @@ class HeadlessHost : public Host {
 
   std::uint32_t read_ticks() override;
   void idle_until_tick(std::uint32_t tick) override;
+  std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;

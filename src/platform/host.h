@@ -29,6 +29,10 @@ struct FoundFile {
   std::uint16_t dos_time = 0;
 };
 
+// One polling pass of the emulated machine (a look at the tick count and one at the
+// Ctrl-Break flag) lasts this long; timed loops count passes by host-clock time.
+constexpr std::int64_t polling_pass_us = 40;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -56,6 +60,8 @@ class Host {
   // Waits without burning the processor until the tick count reaches `tick` or a key or a
   // Ctrl-Break may have arrived; callers re-check their condition afterwards.
   virtual void idle_until_tick(std::uint32_t tick) = 0;
+  // Host-clock time since the program started, in microseconds; not a poll.
+  virtual std::int64_t elapsed_us() = 0;
   // Calendar time in whole POSIX seconds.
   virtual std::int64_t calendar_time() = 0;
 

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/host.h"
+
 namespace kemu::platform {
 
 enum class ClockMode { real, virtual_time };
 
 // How far one poll (of keys, ticks or the break flag) moves the virtual clock. A pass of two
 // polls lasts 40 us, so a calibration loop counts fewer than 5000 passes in two ticks.
-inline constexpr std::int64_t virtual_poll_step_us = 20;
+inline constexpr std::int64_t virtual_poll_step_us = polling_pass_us / 2;
 
 // The BIOS sets the tick count back to 0 at midnight, after this many ticks (24 hours).
 inline constexpr std::uint32_t bios_ticks_per_day = 0x1800B0;

@@ -386,19 +386,20 @@ struct ForgedCase {
   std::size_t size;
   std::uint32_t magic;
   std::uint16_t version;
+  std::int16_t numeric_count = 5;
 };
 
 constexpr std::size_t object_size = sizeof(platform::SharedObject);
 constexpr std::uint32_t magic = platform::shared_record_magic;
 constexpr int sealed_size = F_SEAL_SHRINK | F_SEAL_GROW | F_SEAL_SEAL;
 
-// Writes a record that reads as a service with a 5-word block and file count 3.
+// Writes a record that reads as a service with a block present and file count 3.
 bool write_object(int number, const ForgedCase& forged) {
   platform::SharedRecord record{};
   record.magic = forged.magic;
   record.version = forged.version;
   record.numeric_block_offset = platform::shared_numeric_offset;
-  record.numeric_count = 5;
+  record.numeric_count = forged.numeric_count;
   record.file_count = 3;
   return ftruncate(number, static_cast<off_t>(forged.size)) == 0 &&
          pwrite(number, &record, sizeof record, 0) == static_cast<ssize_t>(sizeof record);
@@ -455,6 +456,21 @@ TEST_F(SharedService, ForgedValidObjectIsFound) {
   VariableStore store;
   EXPECT_EQ(attach_numeric_variables(store), 0);
   EXPECT_EQ(run_child({"--service"}).output, "version=18 count=5\n");
+}
+
+// A block whose count is -1 or beyond the largest block is not attached.
+TEST_F(SharedService, AttachRefusesCountsOutsideTheBlock) {
+  const std::int16_t counts[] = {-1, -2, max_extra_count + 1, INT16_MAX};
+  for (const std::int16_t count : counts) {
+    SCOPED_TRACE(count);
+    const Descriptor forged = forge({"valid", Forgery::memfd, object_size, magic, 0x12, count});
+    name_descriptor(forged.number());
+    EXPECT_EQ(find_shared_service(), 0x12);
+    EXPECT_EQ(read_numeric_count(), count);
+    VariableStore store;
+    EXPECT_EQ(attach_numeric_variables(store), -1);
+    EXPECT_FALSE(store.set_numeric(0, 1));
+  }
 }
 
 TEST_F(SharedService, DescriptorsThatAreNotOursReadAsAbsent) {
