@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
-#include <utility>
 
 namespace kemu::platform {
 
@@ -105,9 +104,26 @@ SharedMapping::~SharedMapping() {
   munmap(object_, object_size);
 }
 
-OwnedSharedChannel::OwnedSharedChannel(SharedObject* object, int descriptor,
-                                       std::optional<std::string> previous_variable)
-    : mapping_(object), descriptor_(descriptor), previous_variable_(std::move(previous_variable)) {}
+SharedVariableScope::SharedVariableScope() : previous_(variable_value()) {}
+
+SharedVariableScope::~SharedVariableScope() {
+  if (previous_) {
+    setenv(shared_service_variable, previous_->c_str(), 1);
+  } else {
+    unsetenv(shared_service_variable);
+  }
+}
+
+bool SharedVariableScope::name_descriptor(int descriptor) {
+  return setenv(shared_service_variable, std::to_string(descriptor).c_str(), 1) == 0;
+}
+
+void SharedVariableScope::hide() {
+  unsetenv(shared_service_variable);
+}
+
+OwnedSharedChannel::OwnedSharedChannel(SharedObject* object, int descriptor)
+    : mapping_(object), descriptor_(descriptor) {}
 
 std::unique_ptr<OwnedSharedChannel> OwnedSharedChannel::create() {
   const int descriptor = make_sealed_object();
@@ -119,20 +135,14 @@ std::unique_ptr<OwnedSharedChannel> OwnedSharedChannel::create() {
   }
   object->record.magic = shared_record_magic;
   object->record.version = shared_service_version;
-  // From here on the channel's destructor undoes every step, also when setenv fails.
-  std::unique_ptr<OwnedSharedChannel> channel(
-      new OwnedSharedChannel(object, descriptor, variable_value()));
-  if (setenv(shared_service_variable, std::to_string(descriptor).c_str(), 1) != 0) return nullptr;
+  // From here on the channel's destructor undoes every step, also when naming it fails.
+  std::unique_ptr<OwnedSharedChannel> channel(new OwnedSharedChannel(object, descriptor));
+  if (!channel->variable_.name_descriptor(descriptor)) return nullptr;
   return channel;
 }
 
+// The mapping stays usable after the close; the members then put the variable back and unmap.
 OwnedSharedChannel::~OwnedSharedChannel() {
-  if (previous_variable_) {
-    setenv(shared_service_variable, previous_variable_->c_str(), 1);
-  } else {
-    unsetenv(shared_service_variable);
-  }
-  // The mapping stays usable after the close; mapping_ unmaps it right after this body.
   close(descriptor_);
 }
 

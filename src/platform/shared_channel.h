@@ -74,6 +74,24 @@ class SharedMapping {
   SharedObject* object_;
 };
 
+// The variable as it was before a service was offered or hidden; put back on destruction,
+// or removed when it was unset.
+class SharedVariableScope {
+ public:
+  SharedVariableScope();
+  ~SharedVariableScope();
+  SharedVariableScope(const SharedVariableScope&) = delete;
+  SharedVariableScope& operator=(const SharedVariableScope&) = delete;
+
+  // Names `descriptor` in the variable; false when the environment cannot take it.
+  bool name_descriptor(int descriptor);
+  // Removes the variable, so programs started from now on find no service.
+  void hide();
+
+ private:
+  std::optional<std::string> previous_;
+};
+
 // The object as the interpreter owns it while a script runs.
 class OwnedSharedChannel {
  public:
@@ -91,12 +109,11 @@ class OwnedSharedChannel {
   SharedObject& object() const { return mapping_.object(); }
 
  private:
-  OwnedSharedChannel(SharedObject* object, int descriptor,
-                     std::optional<std::string> previous_variable);
+  OwnedSharedChannel(SharedObject* object, int descriptor);
 
   SharedMapping mapping_;
   int descriptor_;
-  std::optional<std::string> previous_variable_;
+  SharedVariableScope variable_;
 };
 
 // The object the variable names, mapped, when it is one of ours: the variable is a plain

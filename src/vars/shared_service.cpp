@@ -32,8 +32,13 @@ SharedServiceServer::~SharedServiceServer() {
 // publishes one there.
 bool SharedServiceServer::install() {
   if (channel_) return true;
+  hidden_.reset();
   channel_ = platform::OwnedSharedChannel::create();
-  if (!channel_) return false;
+  if (!channel_) {
+    hidden_ = std::make_unique<platform::SharedVariableScope>();
+    hidden_->hide();
+    return false;
+  }
   platform::SharedRecord& shared = channel_->object().record;
   shared.numeric_count = kept_record_.numeric_count;
   shared.file_list_anchor = kept_record_.file_list_anchor;
@@ -44,6 +49,7 @@ bool SharedServiceServer::install() {
 
 // Keeps the record as the programs left it, so what they set survives into the next install.
 void SharedServiceServer::withdraw() {
+  hidden_.reset();
   if (!channel_) return;
   kept_record_ = channel_->object().record;
   channel_.reset();

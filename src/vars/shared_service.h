@@ -30,7 +30,8 @@ class SharedServiceServer final : public NumericBlockHome {
   // offered before (an outer interpreter's) until withdraw. Install before the store puts
   // its numeric block here. True when installed (also when it already was); false when the
   // memory object cannot be made: the script then runs without the service, clients find
-  // it absent, and numeric_area gives room in the server's own memory.
+  // none (an outer one stays hidden too), and numeric_area gives room in the server's own
+  // memory.
   bool install();
   // Ends the offer and gives the hidden service back. Withdraw only once the store has
   // released its numeric block or will no longer use it: the block's memory goes with it.
@@ -54,6 +55,8 @@ class SharedServiceServer final : public NumericBlockHome {
   const platform::SharedRecord& record() const;
 
   std::unique_ptr<platform::OwnedSharedChannel> channel_;
+  // After an install failed: keeps an outer service from the programs this script starts.
+  std::unique_ptr<platform::SharedVariableScope> hidden_;
   // The record while no service is installed.
   platform::SharedRecord kept_record_{};
   std::vector<std::int16_t> own_area_;

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +268,54 @@ TEST_F(SharedService, NestedServiceHidesTheOuterOneUntilWithdrawn) {
     EXPECT_EQ(variable_value(), previous);
     unsetenv(variable);
   }
+}
+
+// While it lasts, no new descriptor can be had: the soft limit sits at the lowest free number.
+class DescriptorShortage {
+ public:
+  DescriptorShortage() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest_free = dup(STDERR_FILENO);
+    close(lowest_free);
+    rlimit tight = saved_;
+    tight.rlim_cur = static_cast<rlim_t>(lowest_free);
+    setrlimit(RLIMIT_NOFILE, &tight);
+  }
+  ~DescriptorShortage() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  DescriptorShortage(const DescriptorShortage&) = delete;
+  DescriptorShortage& operator=(const DescriptorShortage&) = delete;
+
+ private:
+  rlimit saved_{};
+};
+
+// An interpreter whose service cannot be made hides the outer one from its own children.
+TEST_F(SharedService, FailedInstallHidesTheOuterService) {
+  SharedServiceServer outer;
+  ASSERT_TRUE(outer.install());
+  VariableStore outer_store;
+  outer_store.set_numeric_home(&outer);
+  ASSERT_EQ(outer_store.set_extra_count(100), 0);
+  const std::optional<std::string> outer_value = variable_value();
+  {
+    SharedServiceServer inner;
+    {
+      const DescriptorShortage shortage;
+      EXPECT_FALSE(inner.install());
+    }
+    EXPECT_FALSE(inner.installed());
+    EXPECT_EQ(variable_value(), std::nullopt);
+    expect_absent("failed install");
+    VariableStore inner_store;
+    inner_store.set_numeric_home(&inner);
+    ASSERT_EQ(inner_store.set_extra_count(5), 0);
+    EXPECT_TRUE(inner_store.set_numeric(30, 1));
+    EXPECT_EQ(inner.numeric_count(), 5);
+    inner_store.set_extra_count(-1);
+  }
+  EXPECT_EQ(variable_value(), outer_value);
+  EXPECT_EQ(run_child({"--service", "--get=30"}).output, "version=18 count=100\n30=0\n");
+  outer_store.set_extra_count(-1);
 }
 
 TEST_F(SharedService, RecordSurvivesReinstall) {
