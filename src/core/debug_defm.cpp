@@ -20,10 +20,11 @@ int compile_debug(Interpreter& interpreter, std::uint16_t line_number,
   return 0;
 }
 
-// The text is kept as written: blanks and capitals reach the evaluator unchanged.
+// The text is kept as written: blanks and capitals reach the evaluator unchanged. A text
+// longer than an expression may be is refused rather than cut.
 int compile_defm(Interpreter& interpreter, std::uint16_t line_number,
                  std::optional<std::string> text) {
-  if (!text || text->size() > max_defm_text_length) {
+  if (!text || text->size() > vars::max_expression_length) {
     return interpreter.errors.report_syntax_error(line_number);
   }
   auto block = std::make_unique<DefmArgs>();

@@ -6,13 +6,11 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/expression.h"
 
 namespace kemu::core {
 
 struct Interpreter;
-
-// Only this many leading bytes of a defm text reach the evaluator.
-constexpr std::size_t max_defm_text_length = 80;
 
 struct DebugArgs : ArgumentBlock {
   char letter = 'a';

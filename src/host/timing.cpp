@@ -31,7 +31,8 @@ void calibrate_clock(core::Interpreter& interpreter) {
   platform::Host& host = interpreter.host;
   TimingState& timing = interpreter.timing;
   const std::uint32_t start = host.read_ticks();
-  while (host.read_ticks() == start) host.idle_until_tick(start + 1);
+  while (host.read_ticks() == start)
+    host.idle_until_tick(start + 1);
   const std::int64_t counting_from_us = host.elapsed_us();
   const bool counted = wait_out_tick(interpreter, host.read_ticks()) &&
                        wait_out_tick(interpreter, host.read_ticks());

@@ -112,7 +112,9 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
   take_interrupt_signal();
 }
 
-std::int64_t HeadlessHost::elapsed_us() { return clock_.now_us(); }
+std::int64_t HeadlessHost::elapsed_us() {
+  return clock_.now_us();
+}
 
 std::int64_t HeadlessHost::calendar_time() {
   poll();
