@@ -32,8 +32,10 @@ bool is_printable(char c) {
 }
 
 std::string shown(std::string_view item) {
-  if (item.size() <= max_item_shown) return "'" + std::string(item) + "'";
-  return "'" + std::string(item.substr(0, max_item_shown)) + "...'";
+  std::string text(1, '\'');
+  text.append(item.substr(0, max_item_shown));
+  text.append(item.size() > max_item_shown ? "...'" : "'");
+  return text;
 }
 
 // Walks the text item by item, keeping the current time; the first error stops it.
