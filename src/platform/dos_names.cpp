@@ -224,10 +224,10 @@ fs::path normalized_directory(const fs::path& directory) {
   return normal;
 }
 
-// The drive holding the working directory (the longest mount that does); when none does,
-// C: if mounted, else the lowest mounted drive.
+// The drive holding the working directory (the longest mount that does); when none does
+// (C: is mounted elsewhere), C:.
 char initial_drive(const std::map<char, fs::path>& mounts) {
-  char drive = mounts.contains('C') ? 'C' : mounts.begin()->first;
+  char drive = 'C';
   const std::optional<fs::path> cwd = working_directory();
   if (!cwd) return drive;
   std::optional<std::ptrdiff_t> longest;
@@ -253,7 +253,8 @@ DosFileSystem::DosFileSystem(std::map<char, fs::path> mounts) {
   for (const auto& [letter, directory] : mounts) {
     mounts_[ascii_upper(letter)] = normalized_directory(directory);
   }
-  if (mounts_.empty()) mounts_['C'] = "/";
+  // Drive C: is the host root unless it is mounted elsewhere.
+  if (!mounts_.contains('C')) mounts_['C'] = "/";
   current_drive_ = initial_drive(mounts_);
 }
 

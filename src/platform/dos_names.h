@@ -22,9 +22,9 @@ namespace kemu::platform {
 // differs only in ASCII letter case from either. ".." never climbs above a drive's root.
 class DosFileSystem {
  public:
-  // `mounts` maps drive letters to host directories; with none, C: is the host root "/".
-  // The current drive is the one whose directory holds the working directory (the longest
-  // such); when none does, C: if mounted, else the lowest mounted drive. The current
+  // `mounts` maps drive letters to host directories; unless it maps C:, C: is the host root
+  // "/". The current drive is the one whose directory holds the working directory (the
+  // longest such); when none does, C:. The current
   // directory of the current drive is always the process's working directory; other drives
   // start at their root.
   explicit DosFileSystem(std::map<char, std::filesystem::path> mounts);

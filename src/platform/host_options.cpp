@@ -133,7 +133,7 @@ Host options:
   --console=sjis        mirror the console bytes unchanged
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
-                        without any, drive C: is the host root /
+                        unless C: is mounted, it is the host root /
   --help                print this text
   --version             print the version
 

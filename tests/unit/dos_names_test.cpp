@@ -503,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCase{{{'C', ""}, {'D', "d"}}, "d/dsub", 3, "D:\\dsub"},  // the longest mount
         DriveCase{{{'C', ""}, {'D', "d"}}, "c/sub", 2, "C:\\c\\sub"},
         DriveCase{{{'C', "c"}, {'D', "d"}}, "", 2, "C:\\"},  // outside every mount
-        DriveCase{{{'F', "c"}, {'D', "d"}}, "", 3, "D:\\"},  // no C: the lowest drive
+        DriveCase{{{'F', "c"}, {'D', "d"}}, "c/sub", 5, "F:\\sub"},  // C: stays the root
         DriveCase{{{'d', "d"}}, "d", 3, "D:\\"},             // a lower-case letter
         DriveCase{{{'C', "c/"}}, "c/sub", 2, "C:\\sub"}));   // a trailing separator
 
