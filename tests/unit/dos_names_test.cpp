@@ -502,10 +502,10 @@ INSTANTIATE_TEST_SUITE_P(
         DriveCase{{{'C', "c"}, {'D', "d"}}, "c/ソ", 2, "C:\\\x83\x5c"},
         DriveCase{{{'C', ""}, {'D', "d"}}, "d/dsub", 3, "D:\\dsub"},  // the longest mount
         DriveCase{{{'C', ""}, {'D', "d"}}, "c/sub", 2, "C:\\c\\sub"},
-        DriveCase{{{'C', "c"}, {'D', "d"}}, "", 2, "C:\\"},  // outside every mount
+        DriveCase{{{'C', "c"}, {'D', "d"}}, "", 2, "C:\\"},          // outside every mount
         DriveCase{{{'F', "c"}, {'D', "d"}}, "c/sub", 5, "F:\\sub"},  // C: stays the root
-        DriveCase{{{'d', "d"}}, "d", 3, "D:\\"},             // a lower-case letter
-        DriveCase{{{'C', "c/"}}, "c/sub", 2, "C:\\sub"}));   // a trailing separator
+        DriveCase{{{'d', "d"}}, "d", 3, "D:\\"},                     // a lower-case letter
+        DriveCase{{{'C', "c/"}}, "c/sub", 2, "C:\\sub"}));           // a trailing separator
 
 TEST_F(DosTree, WithoutMountsDriveCIsTheHostRoot) {
   const DosFileSystem files({});
