@@ -2,9 +2,6 @@
 // output for the user, converted from Shift-JIS to UTF-8 unless told otherwise.
 #pragma once
 
-#include <cstdio>
-#include <filesystem>
-#include <optional>
 #include <string_view>
 
 #include "platform/host.h"

@@ -36,61 +36,95 @@ std::optional<std::string> read_whole_file(const std::string& path) {
   return contents.str();
 }
 
-// Applies one option with a value; returns the error, or an empty text.
-std::string apply_valued_option(HostOptions& options, const std::string& name,
-                                const std::string& value) {
-  if (name == "--clock") {
-    if (value == "real")
-      options.clock_mode = ClockMode::real;
-    else if (value == "virtual")
-      options.clock_mode = ClockMode::virtual_time;
-    else
-      return "--clock takes real or virtual, not '" + value + "'";
-  } else if (name == "--start-time") {
-    options.start_time_s = parse_seconds(value);
-    if (!options.start_time_s) return "--start-time takes whole seconds, not '" + value + "'";
-  } else if (name == "--keys") {
-    options.keys_text += value + "\n";
-  } else if (name == "--keys-file") {
-    const auto contents = read_whole_file(value);
-    if (!contents) return "cannot read the keys file '" + value + "'";
-    options.keys_text += *contents + "\n";
-  } else if (name == "--console-log") {
-    options.console_log = value;
-  } else if (name == "--console") {
-    if (value == "utf8")
-      options.console_mirror = ConsoleMirror::utf8;
-    else if (value == "sjis")
-      options.console_mirror = ConsoleMirror::sjis;
-    else if (value == "off")
-      options.console_mirror = ConsoleMirror::off;
-    else
-      return "--console takes utf8, sjis or off, not '" + value + "'";
-  } else if (name == "--mount") {
-    const bool drive_form =
-        value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':';
-    if (!drive_form) return "--mount takes X:DIRECTORY, not '" + value + "'";
-    options.mounts[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
-        value.substr(2);
-  } else {
-    return "unknown option '" + name + "'";
-  }
+// Each option with a value: applies it, and gives the error, or an empty text.
+using ValuedOption = std::string (*)(HostOptions&, const std::string& value);
+
+std::string apply_clock(HostOptions& options, const std::string& value) {
+  if (value == "real")
+    options.clock_mode = ClockMode::real;
+  else if (value == "virtual")
+    options.clock_mode = ClockMode::virtual_time;
+  else
+    return "--clock takes real or virtual, not '" + value + "'";
   return {};
 }
 
+std::string apply_start_time(HostOptions& options, const std::string& value) {
+  options.start_time_s = parse_seconds(value);
+  if (!options.start_time_s) return "--start-time takes whole seconds, not '" + value + "'";
+  return {};
+}
+
+std::string apply_keys(HostOptions& options, const std::string& value) {
+  options.keys_text += value + "\n";
+  return {};
+}
+
+std::string apply_keys_file(HostOptions& options, const std::string& value) {
+  const auto contents = read_whole_file(value);
+  if (!contents) return "cannot read the keys file '" + value + "'";
+  return apply_keys(options, *contents);
+}
+
+std::string apply_console_log(HostOptions& options, const std::string& value) {
+  options.console_log = value;
+  return {};
+}
+
+std::string apply_console(HostOptions& options, const std::string& value) {
+  if (value == "utf8")
+    options.console_mirror = ConsoleMirror::utf8;
+  else if (value == "sjis")
+    options.console_mirror = ConsoleMirror::sjis;
+  else if (value == "off")
+    options.console_mirror = ConsoleMirror::off;
+  else
+    return "--console takes utf8, sjis or off, not '" + value + "'";
+  return {};
+}
+
+std::string apply_mount(HostOptions& options, const std::string& value) {
+  const bool drive_form =
+      value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':';
+  if (!drive_form) return "--mount takes X:DIRECTORY, not '" + value + "'";
+  options.mounts[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
+      value.substr(2);
+  return {};
+}
+
+struct ValuedOptionRow {
+  std::string_view name;
+  ValuedOption apply;
+};
+
+// clang-format off
+constexpr ValuedOptionRow valued_options[] = {
+  {"--clock",       apply_clock},
+  {"--start-time",  apply_start_time},
+  {"--keys",        apply_keys},
+  {"--keys-file",   apply_keys_file},
+  {"--console-log", apply_console_log},
+  {"--console",     apply_console},
+  {"--mount",       apply_mount},
+};
+// clang-format on
+
+// Applies one host option; gives the error, or an empty text.
 std::string apply_option(HostOptions& options, const std::string& argument) {
   const OptionText option = split_option(argument);
-  if (option.name == "--help" && !option.value)
-    options.show_help = true;
-  else if (option.name == "--version" && !option.value)
-    options.show_version = true;
-  else if (option.name == "--headless" && !option.value)
+  if (!option.value) {
+    if (option.name == "--help")
+      options.show_help = true;
+    else if (option.name == "--version")
+      options.show_version = true;
+    else if (option.name != "--headless")
+      return "unknown option '" + argument + "'";
     return {};
-  else if (!option.value)
-    return "unknown option '" + argument + "'";
-  else
-    return apply_valued_option(options, option.name, *option.value);
-  return {};
+  }
+  for (const ValuedOptionRow& row : valued_options) {
+    if (row.name == option.name) return row.apply(options, *option.value);
+  }
+  return "unknown option '" + option.name + "'";
 }
 
 }  // namespace
