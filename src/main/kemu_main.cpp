@@ -9,6 +9,7 @@
 #include "core/run_sequence.h"
 #include "platform/headless_host.h"
 #include "platform/host_options.h"
+#include "platform/output_files.h"
 
 namespace {
 
@@ -22,11 +23,15 @@ int run(const kemu::platform::HostOptions& options, const std::vector<std::strin
     return exit_bad_option;
   }
   kemu::core::Interpreter interpreter(*start.host);
+  int status = 0;
   try {
-    return kemu::core::run_entry_point(interpreter, arguments) == 0 ? 0 : exit_after_usage;
+    status = kemu::core::run_entry_point(interpreter, arguments) == 0 ? 0 : exit_after_usage;
   } catch (const kemu::core::ProcessExit& exit) {
-    return exit.status;
+    status = exit.status;
   }
+  // A run that went well but lost an output says so in its status.
+  if (status == 0 && start.host->output_failed()) return kemu::platform::exit_output_failed;
+  return status;
 }
 
 }  // namespace

@@ -5,26 +5,43 @@ namespace kemu::platform {
 
 namespace {
 
-void write_now(std::FILE* stream, std::string_view bytes) {
-  if (bytes.empty()) return;
-  std::fwrite(bytes.data(), 1, bytes.size(), stream);
-  std::fflush(stream);
+constexpr std::string_view mirror_name = "standard output";
+
+// False when the bytes did not all reach the file.
+bool write_now(std::FILE* stream, std::string_view bytes) {
+  if (bytes.empty()) return true;
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
 
 void ConsoleSink::write(std::string_view bytes) {
-  if (log_) write_now(log_.get(), bytes);
+  write_log(bytes);
+  write_mirror(bytes);
+}
+
+void ConsoleSink::write_log(std::string_view bytes) {
+  if (!log_ || write_now(log_.get(), bytes)) return;
+  failures_.report_errno(log_name_);
+  log_.reset();
+}
+
+void ConsoleSink::write_mirror(std::string_view bytes) {
+  bool written = true;
   switch (mirror_) {
     case ConsoleMirror::utf8:
-      write_now(stdout, to_utf8_.feed(bytes));
+      written = write_now(stdout, to_utf8_.feed(bytes));
       break;
     case ConsoleMirror::sjis:
-      write_now(stdout, bytes);
+      written = write_now(stdout, bytes);
       break;
     case ConsoleMirror::off:
       break;
   }
+  if (written) return;
+  failures_.report_errno(mirror_name);
+  mirror_ = ConsoleMirror::off;
 }
 
 }  // namespace kemu::platform

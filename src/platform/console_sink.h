@@ -2,24 +2,37 @@
 // output for the user, converted from Shift-JIS to UTF-8 unless told otherwise.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/host.h"
 #include "platform/host_options.h"
+#include "platform/output_files.h"
 #include "platform/sjis.h"
 
 namespace kemu::platform {
 
 class ConsoleSink {
  public:
-  ConsoleSink(ConsoleMirror mirror, FilePointer log) : mirror_(mirror), log_(std::move(log)) {}
+  // `log` may be null (no console log); `log_name` names it in failure messages.
+  ConsoleSink(ConsoleMirror mirror, FilePointer log, std::string log_name, OutputFailures& failures)
+      : mirror_(mirror),
+        log_(std::move(log)),
+        log_name_(std::move(log_name)),
+        failures_(failures) {}
 
-  // Writes the bytes at once: nothing waits in a buffer when the program stops.
+  // Writes the bytes at once: nothing waits in a buffer when the program stops. A failed
+  // write is reported, and that output is written no more.
   void write(std::string_view bytes);
 
  private:
+  void write_log(std::string_view bytes);
+  void write_mirror(std::string_view bytes);
+
   ConsoleMirror mirror_;
   FilePointer log_;
+  std::string log_name_;
+  OutputFailures& failures_;
   SjisToUtf8Stream to_utf8_;
 };
 

@@ -3,7 +3,9 @@
 #include "platform/headless_host.h"
 
 #include <unistd.h>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 
 namespace kemu::platform {
@@ -40,7 +42,9 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                            FilePointer console_log)
     : clock_(options.clock_mode, options.start_time_s),
       typed_keys_(std::move(typed_keys)),
-      console_(options.console_mirror, std::move(console_log)),
+      console_(options.console_mirror, std::move(console_log),
+               options.console_log ? options.console_log->string() : "console log",
+               output_failures_),
       files_(absolute_mounts(options)) {
   interrupt_received = 0;
   catch_interrupt_signal();
@@ -169,12 +173,15 @@ HostStart make_host(const HostOptions& options) {
   KeyScript keys = parse_key_script(options.keys_text);
   if (!keys.error.empty()) return {nullptr, "--keys: " + keys.error};
   FilePointer log;
+  std::string log_failure;
   if (options.console_log) {
     log.reset(std::fopen(options.console_log->c_str(), "ab"));
-    if (!log)
-      return {nullptr, "cannot open the console log '" + options.console_log->string() + "'"};
+    if (!log) log_failure = std::strerror(errno);
   }
-  return {std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log)), {}};
+  auto host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
+  if (!log_failure.empty())
+    host->output_failures().report(options.console_log->string(), log_failure);
+  return {std::move(host), {}};
 }
 
 }  // namespace kemu::platform

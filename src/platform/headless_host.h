@@ -13,6 +13,7 @@
 #include "platform/host_options.h"
 #include "platform/key_buffer.h"
 #include "platform/key_script.h"
+#include "platform/output_files.h"
 
 namespace kemu::platform {
 
@@ -47,6 +48,9 @@ class HeadlessHost : public Host {
 
   std::string program_path() override;
 
+  bool output_failed() const override { return output_failures_.any(); }
+  OutputFailures& output_failures() { return output_failures_; }
+
  protected:
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
   void poll();
@@ -62,12 +66,13 @@ class HeadlessHost : public Host {
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
   bool break_flag_ = false;
+  OutputFailures output_failures_;
   ConsoleSink console_;
   DosFileSystem files_;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty
-// on success.
+// on success. A console log that cannot be opened is an output failure, not an error.
 struct HostStart {
   std::unique_ptr<Host> host;
   std::string error;

@@ -72,6 +72,10 @@ class Host {
 
   // The running program's own path, as the default script name is built from it.
   virtual std::string program_path() = 0;
+
+  // True when an output file (console log, mirror, screenshot, recording) could not be
+  // opened or written; the program then ends with exit status 3.
+  virtual bool output_failed() const = 0;
 };
 
 }  // namespace kemu::platform
