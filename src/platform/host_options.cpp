@@ -1,6 +1,8 @@
 // The host options of the command line.
 #include "platform/host_options.h"
 
+#include "platform/screenshot.h"
+
 #include <cctype>
 #include <charconv>
 #include <fstream>
@@ -92,6 +94,13 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_screenshot(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value))
+    return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  options.screenshot = value;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -106,6 +115,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--screenshot",  apply_screenshot},
 };
 // clang-format on
 
@@ -168,6 +178,9 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --screenshot=FILE     at the end of every script run, save the screen to FILE:
+                        .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
+                        "%d" in FILE becomes the run's number (1, 2, ...)
   --help                print this text
   --version             print the version
 
