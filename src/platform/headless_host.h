@@ -44,6 +44,7 @@ class HeadlessHost : public Host {
   std::int64_t calendar_time() override;
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
+  FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
 
   std::string program_path() override;

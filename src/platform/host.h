@@ -67,6 +67,9 @@ class Host {
 
   // DOS files: names are Shift-JIS bytes and go through the name mapper at every use.
   virtual FilePointer open_file(std::string_view dos_name, FileMode mode) = 0;
+  // A script named on the command line: the name is a host path when such a file exists
+  // (names come from the shell), else a DOS name through the mapper.
+  virtual FilePointer open_script(std::string_view name) = 0;
   // Ordinary files matching a DOS wildcard pattern, in a fixed order.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
 
