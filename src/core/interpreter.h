@@ -11,6 +11,7 @@
 #include "core/program.h"
 #include "core/return_stack.h"
 #include "host/timing.h"
+#include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
@@ -26,7 +27,7 @@ namespace kemu::core {
 enum class BreakCheck { keep_flag, clear_flag };
 
 struct Interpreter {
-  explicit Interpreter(platform::Host& host_layer) : host(host_layer), errors(host_layer) {}
+  explicit Interpreter(platform::Host& host_layer);
 
   // True when a Ctrl-Break is pending.
   bool check_break(BreakCheck check);
@@ -46,6 +47,7 @@ struct Interpreter {
   vars::SharedServiceServer service;
   vars::VariableStore variables;
   vars::RandomGenerator random;
+  screen::ScreenState screen;
 };
 
 }  // namespace kemu::core

@@ -68,6 +68,8 @@ void HeadlessHost::standard_error(std::string_view bytes) {
   std::fflush(stderr);
 }
 
+void HeadlessHost::end_of_script_run() {}
+
 bool HeadlessHost::break_flag() {
   poll();
   return break_flag_;
