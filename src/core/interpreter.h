@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
@@ -12,6 +14,7 @@
 #include "core/return_stack.h"
 #include "host/timing.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 
@@ -45,6 +48,9 @@ struct Interpreter {
   host::TimingState timing;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
+  vars::FileList file_list;
+  // The drive and directory a script run started in, to return to after it.
+  std::optional<std::string> start_directory;
   vars::RandomGenerator random;
 };
 

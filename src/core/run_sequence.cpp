@@ -8,6 +8,7 @@
 #include "host/machine_check.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "vars/file_list.h"
 #include "vars/file_names.h"
 #include "vars/library_error.h"
 
@@ -52,10 +53,12 @@ void report_variable_error(Interpreter& interpreter) {
 
 // Undoes the preparation in reverse order.
 void release_run(Interpreter& interpreter) {
+  vars::release_file_list(interpreter);
   interpreter.returns.clear();
   interpreter.variables.set_extra_count(-1);
   interpreter.variables.set_numeric_home(nullptr);
   interpreter.service.withdraw();
+  vars::return_to_start_directory(interpreter.host, interpreter.start_directory);
 }
 
 // Compiles the script and runs it unless a Ctrl-Break is pending; -1 after a Ctrl-Break.
@@ -91,6 +94,7 @@ int run_script(Interpreter& interpreter, std::string_view file_name) {
   }
   interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
   host::calibrate_clock(interpreter);
+  interpreter.start_directory = vars::record_start_directory(interpreter.host);
   prepare_break(interpreter);
   interpreter.host.flush_keys();
   install_shared_service(interpreter);
