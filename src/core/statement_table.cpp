@@ -61,6 +61,8 @@ constexpr StatementRow rows[] = {
   {"",         Code::label,             compile_label,        run_no_operation},
   {"",         Code::numeric_assignment, vars::compile_assignment, vars::run_numeric_assignment},
   {"",         Code::string_assignment, vars::compile_assignment, vars::run_string_assignment},
+  {"",         Code::file_assignment,   vars::compile_assignment, vars::run_file_assignment},
+  {"",         Code::path_assignment,   vars::compile_assignment, vars::run_path_assignment},
   {"",         Code::reserved_9,        nullptr,              run_no_operation},
   {"",         Code::reserved_13,       nullptr,              run_no_operation},
   {"",         Code::reserved_18,       nullptr,              run_no_operation},

@@ -144,6 +144,18 @@ std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {
   return files_.find_files(dos_pattern);
 }
 
+std::optional<std::string> HeadlessHost::current_directory() {
+  return files_.current_directory_name();
+}
+
+bool HeadlessHost::select_drive(int drive) {
+  return files_.select_drive(drive);
+}
+
+bool HeadlessHost::change_directory(std::string_view dos_path) {
+  return files_.change_directory(dos_path);
+}
+
 std::string HeadlessHost::program_path() {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);

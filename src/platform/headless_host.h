@@ -62,6 +62,9 @@ class HeadlessHost : public Host {
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
+  std::optional<std::string> current_directory() override;
+  bool select_drive(int drive) override;
+  bool change_directory(std::string_view dos_path) override;
 
   std::string program_path() override;
 

@@ -91,8 +91,17 @@ class Host {
   // A script named on the command line: the name is a host path when such a file exists
   // (names come from the shell), else a DOS name through the mapper.
   virtual FilePointer open_script(std::string_view name) = 0;
-  // Ordinary files matching a DOS wildcard pattern, in a fixed order.
+  // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
+
+  // DOS drives and directories. The current drive and directory as "C:\DIR\SUB", or none
+  // when the working directory lies on no drive.
+  virtual std::optional<std::string> current_directory() = 0;
+  // Selects drive `drive` (0 for A:); false, nothing changed, for a drive that is not there.
+  virtual bool select_drive(int drive) = 0;
+  // Changes the current directory of the drive the path names (the current one when it
+  // names none) without selecting that drive; false, nothing changed, when it fails.
+  virtual bool change_directory(std::string_view dos_path) = 0;
 
   // The running program's own path, as the default script name is built from it.
   virtual std::string program_path() = 0;
