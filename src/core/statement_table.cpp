@@ -9,6 +9,8 @@
 #include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
+#include "host/programs.h"
+#include "varfile/transfer.h"
 #include "vars/assignment.h"
 
 namespace kemu::core {
@@ -27,17 +29,17 @@ int compile_unavailable(Interpreter& interpreter, std::uint16_t line_number,
 constexpr StatementRow rows[] = {
   // keyword   code                     compile routine       handler
   {"rem",      Code::head,              nullptr,              nullptr},
-  {"system",   Code::system,            compile_unavailable,  nullptr},
-  {"child",    Code::child,             compile_unavailable,  nullptr},
+  {"system",   Code::system,            host::compile_command, host::run_system},
+  {"child",    Code::child,             host::compile_command, host::run_child},
   {"text",     Code::text,              compile_unavailable,  nullptr},
   {"pattern",  Code::pattern,           compile_unavailable,  nullptr},
   {"print",    Code::print,             compile_unavailable,  nullptr},
   {"pset",     Code::pset,              compile_unavailable,  nullptr},
   {"line",     Code::line,              compile_unavailable,  nullptr},
   {"box",      Code::box,               compile_unavailable,  nullptr},
-  {"write",    Code::write,             compile_unavailable,  nullptr},
+  {"write",    Code::write,             varfile::compile_transfer, varfile::run_write},
   {"putmode",  Code::putmode,           compile_unavailable,  nullptr},
-  {"read",     Code::read,              compile_unavailable,  nullptr},
+  {"read",     Code::read,              varfile::compile_transfer, varfile::run_read},
   {"locate",   Code::locate,            compile_unavailable,  nullptr},
   {"play",     Code::play,              compile_unavailable,  nullptr},
   {"music",    Code::music,             compile_unavailable,  nullptr},
