@@ -1,5 +1,6 @@
 // The headless backend. SIGINT (Ctrl-C in the host terminal) acts as the Ctrl-Break key,
-// so a running script stops as it would on the palmtop.
+// so a running script stops as it would on the palmtop; while a program started by the
+// script runs, the Ctrl-C is that program's alone.
 #include "platform/headless_host.h"
 
 #include <unistd.h>
@@ -7,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/programs.h"
 
 namespace kemu::platform {
 
@@ -45,7 +48,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
-      files_(absolute_mounts(options)) {
+      files_(absolute_mounts(options)),
+      disk_space_(options.disk_free_bytes) {
   interrupt_received = 0;
   catch_interrupt_signal();
 }
@@ -154,6 +158,33 @@ bool HeadlessHost::select_drive(int drive) {
 
 bool HeadlessHost::change_directory(std::string_view dos_path) {
   return files_.change_directory(dos_path);
+}
+
+ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
+                                          std::string_view required_head) {
+  const std::optional<std::filesystem::path> path = files_.path_for_create(dos_name);
+  if (!path || std::filesystem::is_directory(*path)) return ReplaceOutcome::cannot_create;
+  return replace_file_safely(*path, contents, required_head, disk_space_);
+}
+
+std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name) {
+  const std::optional<std::filesystem::path> path = files_.find_existing(dos_name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+std::optional<std::string> HeadlessHost::find_program_in(std::string_view directory,
+                                                         std::string_view name) {
+  const std::optional<std::filesystem::path> path =
+      DosFileSystem::find_in_directory(std::filesystem::path(directory), name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+// Time does not move meanwhile on the virtual clock: the wait is outside the script.
+void HeadlessHost::run_program(const std::string& host_path,
+                               const std::vector<std::string>& arguments) {
+  run_program_and_wait(host_path, arguments);
 }
 
 std::string HeadlessHost::program_path() {

@@ -8,6 +8,7 @@
 
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
+#include "platform/file_replace.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
@@ -65,6 +66,14 @@ class HeadlessHost : public Host {
   std::optional<std::string> current_directory() override;
   bool select_drive(int drive) override;
   bool change_directory(std::string_view dos_path) override;
+  ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                              std::string_view required_head) override;
+
+  std::optional<std::string> find_program(std::string_view dos_name) override;
+  std::optional<std::string> find_program_in(std::string_view directory,
+                                             std::string_view name) override;
+  void run_program(const std::string& host_path,
+                   const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
 
@@ -91,6 +100,7 @@ class HeadlessHost : public Host {
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  DiskSpace disk_space_;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty
