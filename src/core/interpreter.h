@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
@@ -13,6 +15,7 @@
 #include "host/timing.h"
 #include "screen/screen_state.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 
@@ -46,6 +49,9 @@ struct Interpreter {
   host::TimingState timing;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
+  vars::FileList file_list;
+  // The drive and directory a script run started in, to return to after it.
+  std::optional<std::string> start_directory;
   vars::RandomGenerator random;
   screen::ScreenState screen;
 };

@@ -9,6 +9,7 @@
 #include "host/timing.h"
 #include "platform/host.h"
 #include "screen/video.h"
+#include "vars/file_list.h"
 #include "vars/file_names.h"
 #include "vars/library_error.h"
 
@@ -53,11 +54,13 @@ void report_variable_error(Interpreter& interpreter) {
 
 // Undoes the preparation in reverse order.
 void release_run(Interpreter& interpreter, std::uint8_t saved_video_mode) {
+  vars::release_file_list(interpreter);
   interpreter.returns.clear();
   interpreter.variables.set_extra_count(-1);
   interpreter.variables.set_numeric_home(nullptr);
   interpreter.service.withdraw();
   screen::restore_video(interpreter.host, saved_video_mode);
+  vars::return_to_start_directory(interpreter.host, interpreter.start_directory);
 }
 
 // Compiles the script and runs it unless a Ctrl-Break is pending; -1 after a Ctrl-Break.
@@ -75,6 +78,7 @@ int prepare_and_run(Interpreter& interpreter, std::string_view file_name) {
   }
   interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
   host::calibrate_clock(interpreter);
+  interpreter.start_directory = vars::record_start_directory(interpreter.host);
   const std::uint8_t saved_video_mode = screen::enter_graphics_mode(interpreter.host);
   prepare_break(interpreter);
   interpreter.host.flush_keys();
