@@ -1,15 +1,9 @@
-// The interpreter's small shared services: the Ctrl-Break test and console output.
+// The interpreter's small shared services: console output and the file count.
 #include "core/interpreter.h"
 
 #include "platform/host.h"
 
 namespace kemu::core {
-
-bool Interpreter::check_break(BreakCheck check) {
-  if (!host.break_flag()) return false;
-  if (check == BreakCheck::clear_flag) host.clear_break_flag();
-  return true;
-}
 
 void Interpreter::console_write(std::string_view text) {
   host.console_write(text);

@@ -12,11 +12,7 @@ namespace kemu::platform {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_received = 0;
-
-extern "C" void note_interrupt(int) {
-  interrupt_received = 1;
-}
+extern "C" void note_interrupt(int);
 
 struct sigaction previous_interrupt_action;
 
@@ -38,15 +34,22 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 }  // namespace
 
+volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
+
+extern "C" void note_interrupt(int) {
+  HeadlessHost::note_interrupt_signal();
+}
+
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
     : clock_(options.clock_mode, options.start_time_s),
       typed_keys_(std::move(typed_keys)),
+      keys_left_to_type_(!typed_keys_.empty()),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
       files_(absolute_mounts(options)) {
-  interrupt_received = 0;
+  interrupt_received_ = 0;
   catch_interrupt_signal();
 }
 
@@ -66,15 +69,6 @@ void HeadlessHost::standard_output(std::string_view bytes) {
 void HeadlessHost::standard_error(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
-}
-
-bool HeadlessHost::break_flag() {
-  poll();
-  return break_flag_;
-}
-
-void HeadlessHost::clear_break_flag() {
-  break_flag_ = false;
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
@@ -111,7 +105,7 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
   if (next_typed_key_ < typed_keys_.size()) {
     wake_us = std::min(wake_us, typed_keys_[next_typed_key_].at_us);
   }
-  if (!interrupt_received) clock_.advance_to(wake_us);
+  if (!interrupt_received_) clock_.advance_to(wake_us);
   deliver_due_keys();
   take_interrupt_signal();
 }
@@ -139,17 +133,12 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
-void HeadlessHost::poll() {
-  clock_.poll_step();
-  deliver_due_keys();
-  take_interrupt_signal();
-}
-
 void HeadlessHost::deliver_due_keys() {
   const std::int64_t now_us = clock_.now_us();
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
     type_key(typed_keys_[next_typed_key_++]);
   }
+  keys_left_to_type_ = next_typed_key_ < typed_keys_.size();
 }
 
 // What the BIOS does with a key stroke: Ctrl-Break empties the buffer and raises the flag;
@@ -164,8 +153,8 @@ void HeadlessHost::type_key(const TypedKey& key) {
 }
 
 void HeadlessHost::take_interrupt_signal() {
-  if (!interrupt_received) return;
-  interrupt_received = 0;
+  if (!interrupt_received_) return;
+  interrupt_received_ = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
 }
 

@@ -2,6 +2,7 @@
 // from the real or the virtual clock. The window backend builds on it.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,8 +31,11 @@ class HeadlessHost : public Host {
   void standard_output(std::string_view bytes) override;
   void standard_error(std::string_view bytes) override;
 
-  bool break_flag() override;
-  void clear_break_flag() override;
+  bool break_flag() override {
+    poll();
+    return break_flag_;
+  }
+  void clear_break_flag() override { break_flag_ = false; }
 
   std::uint16_t keys_pending() override;
   std::uint16_t take_key() override;
@@ -49,13 +53,23 @@ class HeadlessHost : public Host {
   std::string program_path() override;
 
   bool output_failed() const override { return output_failures_.any(); }
+  // What the SIGINT handler does: the next poll types a Ctrl-Break.
+  static void note_interrupt_signal() { interrupt_received_ = 1; }
   OutputFailures& output_failures() { return output_failures_; }
 
  protected:
-  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
-  void poll();
+  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
+  // statement polls once, so the common case (no key due, no signal) reads no clock.
+  void poll() {
+    clock_.poll_step();
+    if (keys_left_to_type_) deliver_due_keys();
+    if (interrupt_received_) take_interrupt_signal();
+  }
 
  private:
+  // Set by the SIGINT handler.
+  static volatile std::sig_atomic_t interrupt_received_;
+
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
@@ -65,6 +79,7 @@ class HeadlessHost : public Host {
   ConsoleInput console_input_;
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
+  bool keys_left_to_type_ = false;
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;

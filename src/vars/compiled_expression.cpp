@@ -350,28 +350,43 @@ std::size_t deepest_stack(const std::vector<ExpressionStep>& steps) {
 CompiledExpression::CompiledExpression(std::string_view text) {
   steps_ = ExpressionCompiler(text).compile(trailing_text_);
   if (deepest_stack(steps_) > max_stack_depth) throw std::logic_error("expression stack");
+  choose_form();
+}
+
+void CompiledExpression::choose_form() {
   bool any_effect = false;
   for (const ExpressionStep& step : steps_)
     any_effect = any_effect || has_effect(step);
-  if (trailing_text_ && !any_effect) {
-    form_ = Form::constant;
-    constant_ = 0;
-  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_constant) {
-    form_ = Form::constant;
-    constant_ = steps_[0].operand;
-  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_variable) {
-    form_ = Form::variable;
-    constant_ = steps_[0].operand;
+  if (trailing_text_) {
+    if (!any_effect) form_ = Form::variable_plus_constant;
+    return;
   }
-}
-
-std::int32_t CompiledExpression::variable_value(core::Interpreter& interpreter) const {
-  return interpreter.variables.get_numeric(static_cast<std::int16_t>(constant_));
+  const ExpressionStep& first = steps_[0];
+  if (steps_.size() == 1 && first.op == StepOp::push_constant) {
+    form_ = Form::variable_plus_constant;
+    constant_ = first.operand;
+    return;
+  }
+  if (first.op != StepOp::push_variable || steps_.size() > 2) return;
+  if (steps_.size() == 2) {
+    // "v-c" is "v+(-c)" in 32-bit wrap-around arithmetic.
+    const ExpressionStep& second = steps_[1];
+    if (second.op == StepOp::add_constant) {
+      constant_ = second.operand;
+    } else if (second.op == StepOp::subtract_constant) {
+      constant_ = negate(second.operand);
+    } else {
+      return;
+    }
+  }
+  form_ = Form::variable_plus_constant;
+  variable_ = static_cast<std::int16_t>(first.operand);
 }
 
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
   std::array<std::int32_t, max_stack_depth> stack;
-  std::size_t top = 0;  // the number of values on the stack
+  // The next free place; sp[-1] is the value on top.
+  std::int32_t* sp = stack.data();
   std::int32_t system_value = 0;
   const VariableStore& variables = interpreter.variables;
   auto variable = [&](std::int32_t index) -> std::int32_t {
@@ -379,23 +394,21 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
   };
   auto read = [&](const ExpressionStep& step, std::int32_t value) {
     system_value = value;
-    if (step.push) stack[top++] = value;
+    if (step.push) *sp++ = value;
   };
   for (const ExpressionStep& step : steps_) {
-    // The value on top; only the steps that find one there touch it.
-    std::int32_t& last = stack[top == 0 ? 0 : top - 1];
     switch (step.op) {
       case StepOp::push_constant:
-        stack[top++] = step.operand;
+        *sp++ = step.operand;
         break;
       case StepOp::push_variable:
-        stack[top++] = variable(step.operand);
+        *sp++ = variable(step.operand);
         break;
       case StepOp::push_indexed:
-        last = variable(low_16_bits(add(step.operand, last)));
+        sp[-1] = variable(low_16_bits(add(step.operand, sp[-1])));
         break;
       case StepOp::push_system_value:
-        stack[top++] = system_value;
+        *sp++ = system_value;
         break;
       case StepOp::read_key:
         read(step, interpreter.host.console_read_byte().value_or(0));
@@ -410,47 +423,47 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
         read(step, static_cast<std::int32_t>(interpreter.host.calendar_time()));
         break;
       case StepOp::negate:
-        last = negate(last);
+        sp[-1] = negate(sp[-1]);
         break;
       case StepOp::add:
-        --top;
-        stack[top - 1] = add(stack[top - 1], stack[top]);
+        --sp;
+        sp[-1] = add(sp[-1], sp[0]);
         break;
       case StepOp::subtract:
-        --top;
-        stack[top - 1] = subtract(stack[top - 1], stack[top]);
+        --sp;
+        sp[-1] = subtract(sp[-1], sp[0]);
         break;
       case StepOp::multiply:
-        --top;
-        stack[top - 1] = multiply(stack[top - 1], stack[top]);
+        --sp;
+        sp[-1] = multiply(sp[-1], sp[0]);
         break;
       case StepOp::divide:
-        --top;
-        stack[top - 1] = divide(interpreter, stack[top - 1], stack[top]);
+        --sp;
+        sp[-1] = divide(interpreter, sp[-1], sp[0]);
         break;
       case StepOp::add_constant:
-        last = add(last, step.operand);
+        sp[-1] = add(sp[-1], step.operand);
         break;
       case StepOp::subtract_constant:
-        last = subtract(last, step.operand);
+        sp[-1] = subtract(sp[-1], step.operand);
         break;
       case StepOp::multiply_constant:
-        last = multiply(last, step.operand);
+        sp[-1] = multiply(sp[-1], step.operand);
         break;
       case StepOp::divide_constant:
-        last = divide(interpreter, last, step.operand);
+        sp[-1] = divide(interpreter, sp[-1], step.operand);
         break;
       case StepOp::add_variable:
-        last = add(last, variable(step.operand));
+        sp[-1] = add(sp[-1], variable(step.operand));
         break;
       case StepOp::subtract_variable:
-        last = subtract(last, variable(step.operand));
+        sp[-1] = subtract(sp[-1], variable(step.operand));
         break;
       case StepOp::multiply_variable:
-        last = multiply(last, variable(step.operand));
+        sp[-1] = multiply(sp[-1], variable(step.operand));
         break;
       case StepOp::divide_variable:
-        last = divide(interpreter, last, variable(step.operand));
+        sp[-1] = divide(interpreter, sp[-1], variable(step.operand));
         break;
       case StepOp::report_missing_parenthesis:
         interpreter.errors.report_syntax_error(interpreter.current_line);
