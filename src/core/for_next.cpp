@@ -92,21 +92,26 @@ const ProgramNode* run_for(Interpreter& interpreter) {
   return node->next;
 }
 
+// The innermost loop stays on the stack while it goes on, and leaves it when it is finished
+// or when this next names another variable.
 const ProgramNode* run_next(Interpreter& interpreter) {
-  const ProgramNode* top = interpreter.loops.pop();
+  const ProgramNode* top = interpreter.loops.top();
   if (!top) return report_loop_error(interpreter, ErrorCode::next_without_for);
   const auto& loop = arguments_of<ForArgs>(*top);
   std::int16_t variable = arguments_of<NextArgs>(*interpreter.current_node).variable;
   if (variable == -1) variable = loop.variable;
-  if (variable != loop.variable) return report_loop_error(interpreter, ErrorCode::next_without_for);
+  if (variable != loop.variable) {
+    interpreter.loops.pop();
+    return report_loop_error(interpreter, ErrorCode::next_without_for);
+  }
   const std::int16_t step = loop_value(interpreter, loop.compiled_step);
   const std::int16_t value = vars::low_16_bits(interpreter.variables.get_numeric(variable) +
                                                static_cast<std::int32_t>(step));
   interpreter.variables.set_numeric(variable, value);
   const std::int16_t limit = loop_value(interpreter, loop.compiled_limit);
-  if (!loop_goes_on(step, value, limit)) return interpreter.current_node->next;
-  interpreter.loops.push(top);
-  return top;
+  if (loop_goes_on(step, value, limit)) return top;
+  interpreter.loops.pop();
+  return interpreter.current_node->next;
 }
 
 }  // namespace kemu::core

@@ -383,18 +383,47 @@ void CompiledExpression::choose_form() {
   variable_ = static_cast<std::int16_t>(first.operand);
 }
 
+namespace {
+
+// The reads of the host and the message, apart from the arithmetic so that the common
+// steps stay small; gives the value a read step produced.
+[[gnu::noinline]] std::int32_t run_effect_step(core::Interpreter& interpreter,
+                                               const ExpressionStep& step) {
+  switch (step.op) {
+    case StepOp::read_key:
+      return interpreter.host.console_read_byte().value_or(0);
+    case StepOp::read_random:
+      return interpreter.random.next();
+    case StepOp::read_file_count:
+      return interpreter.file_count();
+    case StepOp::read_time:
+      return static_cast<std::int32_t>(interpreter.host.calendar_time());
+    default:
+      interpreter.errors.report_syntax_error(interpreter.current_line);
+      return 0;
+  }
+}
+
+[[gnu::noinline, noreturn]] void stop_on_division_by_zero(core::Interpreter& interpreter) {
+  divide(interpreter, 0, 0);
+  throw std::logic_error("division by zero went on");
+}
+
+}  // namespace
+
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
   std::array<std::int32_t, max_stack_depth> stack;
   // The next free place; sp[-1] is the value on top.
   std::int32_t* sp = stack.data();
   std::int32_t system_value = 0;
-  const VariableStore& variables = interpreter.variables;
+  // Nothing an evaluation does changes the variables.
+  const VariableStore::NumericView variables = interpreter.variables.numeric_view();
   auto variable = [&](std::int32_t index) -> std::int32_t {
-    return variables.get_numeric(static_cast<std::int16_t>(index));
+    return variables.get(static_cast<std::int16_t>(index));
   };
-  auto read = [&](const ExpressionStep& step, std::int32_t value) {
-    system_value = value;
-    if (step.push) *sp++ = value;
+  auto quotient = [&](std::int32_t dividend, std::int32_t divisor) {
+    if (divisor == 0) stop_on_division_by_zero(interpreter);
+    return divide_nonzero(dividend, divisor);
   };
   for (const ExpressionStep& step : steps_) {
     switch (step.op) {
@@ -411,16 +440,14 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
         *sp++ = system_value;
         break;
       case StepOp::read_key:
-        read(step, interpreter.host.console_read_byte().value_or(0));
-        break;
       case StepOp::read_random:
-        read(step, interpreter.random.next());
-        break;
       case StepOp::read_file_count:
-        read(step, interpreter.file_count());
-        break;
       case StepOp::read_time:
-        read(step, static_cast<std::int32_t>(interpreter.host.calendar_time()));
+        system_value = run_effect_step(interpreter, step);
+        if (step.push) *sp++ = system_value;
+        break;
+      case StepOp::report_missing_parenthesis:
+        run_effect_step(interpreter, step);
         break;
       case StepOp::negate:
         sp[-1] = negate(sp[-1]);
@@ -439,7 +466,7 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
         break;
       case StepOp::divide:
         --sp;
-        sp[-1] = divide(interpreter, sp[-1], sp[0]);
+        sp[-1] = quotient(sp[-1], sp[0]);
         break;
       case StepOp::add_constant:
         sp[-1] = add(sp[-1], step.operand);
@@ -451,7 +478,7 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
         sp[-1] = multiply(sp[-1], step.operand);
         break;
       case StepOp::divide_constant:
-        sp[-1] = divide(interpreter, sp[-1], step.operand);
+        sp[-1] = quotient(sp[-1], step.operand);
         break;
       case StepOp::add_variable:
         sp[-1] = add(sp[-1], variable(step.operand));
@@ -463,10 +490,7 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
         sp[-1] = multiply(sp[-1], variable(step.operand));
         break;
       case StepOp::divide_variable:
-        sp[-1] = divide(interpreter, sp[-1], variable(step.operand));
-        break;
-      case StepOp::report_missing_parenthesis:
-        interpreter.errors.report_syntax_error(interpreter.current_line);
+        sp[-1] = quotient(sp[-1], variable(step.operand));
         break;
     }
   }

@@ -42,6 +42,15 @@ class VariableStore {
   std::int16_t get_numeric(std::int16_t index) const {
     return holds_numeric(index) ? numeric_[index] : 0;
   }
+  // Read access to the numeric block for a stretch in which nothing resizes it.
+  struct NumericView {
+    const std::int16_t* words;
+    std::uint16_t count;
+    std::int16_t get(std::int16_t index) const {
+      return static_cast<std::uint16_t>(index) < count ? words[index] : 0;
+    }
+  };
+  NumericView numeric_view() const { return {numeric_, numeric_words_}; }
   // Stores the low 16 bits of `value`; false (nothing stored) for an index outside the block.
   bool set_numeric(std::int16_t index, std::int32_t value) {
     if (!holds_numeric(index)) return false;
