@@ -70,6 +70,8 @@ class DosFileSystem {
   // the host converted to Shift-JIS. Just "X:\" when the working directory is outside the
   // current drive's directory.
   std::string current_directory_text() const;
+  // The same, or none when the working directory is outside the current drive's directory.
+  std::optional<std::string> current_directory_name() const;
 
  private:
   enum class NameUse { file, search_pattern };

@@ -72,6 +72,8 @@ void HeadlessHost::standard_error(std::string_view bytes) {
   std::fflush(stderr);
 }
 
+void HeadlessHost::end_of_script_run() {}
+
 bool HeadlessHost::break_flag() {
   poll();
   return break_flag_;
@@ -133,8 +135,29 @@ FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
   return files_.open(dos_name, mode);
 }
 
+FilePointer HeadlessHost::open_script(std::string_view name) {
+  const std::filesystem::path host_path{std::string(name)};
+  std::error_code error;
+  if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
+    if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
+  }
+  return files_.open(name, FileMode::read_binary);
+}
+
 std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {
   return files_.find_files(dos_pattern);
+}
+
+std::optional<std::string> HeadlessHost::current_directory() {
+  return files_.current_directory_name();
+}
+
+bool HeadlessHost::select_drive(int drive) {
+  return files_.select_drive(drive);
+}
+
+bool HeadlessHost::change_directory(std::string_view dos_path) {
+  return files_.change_directory(dos_path);
 }
 
 ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
