@@ -28,6 +28,7 @@ std::string read_all(const fs::path& path) {
   return text.str();
 }
 
+// The shell lists its own descriptors with builtins only, so it opens none while it looks.
 TEST(RunProgram, InheritsTheServiceDescriptorAndNoOther) {
   const fs::path listing = fs::temp_directory_path() / ("kemu-fds-" + std::to_string(getpid()));
   const int stray = open("/dev/null", O_RDONLY);  // not close-on-exec
@@ -35,12 +36,21 @@ TEST(RunProgram, InheritsTheServiceDescriptorAndNoOther) {
   vars::SharedServiceServer service;
   ASSERT_TRUE(service.install());
   const std::string service_fd = std::getenv("KEMU_SHARED_SERVICE");
+  std::fflush(stdout);
+  const int saved_stdout = dup(STDOUT_FILENO);
+  const int listing_fd = open(listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(listing_fd, STDOUT_FILENO);
+  close(listing_fd);
   const auto status = run_program_and_wait(
-      "/bin/sh", {"sh", "-c", "ls /proc/$$/fd | sort -n | tr '\\n' ' ' > " + listing.string()});
+      "/bin/sh",
+      {"sh", "-c",
+       "n=0; while [ $n -lt 100 ]; do [ -e /proc/$$/fd/$n ] && echo $n; n=$((n+1)); done"});
+  dup2(saved_stdout, STDOUT_FILENO);
+  close(saved_stdout);
   service.withdraw();
   close(stray);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(read_all(listing), "0 1 2 " + service_fd + " ");
+  EXPECT_EQ(read_all(listing), "0\n1\n2\n" + service_fd + "\n");
   fs::remove(listing);
 }
 
