@@ -92,13 +92,14 @@ bool fill_and_close(int descriptor, std::string_view contents, DiskSpace& space)
   return close(descriptor) == 0 && written;
 }
 
-// The old file's owner and permission bits on the new one; a failure leaves the defaults.
+// The old file's permission bits and, where allowed, its owner on the new one.
 void keep_attributes(int descriptor, const OldFile& old) {
   if (old.state != Existing::allowed) return;
-  if (fchown(descriptor, old.status.st_uid, old.status.st_gid) != 0) {
-    // Only the owner's own files can be given away; the new file stays the writer's.
-  }
-  fchmod(descriptor, old.status.st_mode & 07777);
+  const mode_t mode = old.status.st_mode & 07777;
+  fchmod(descriptor, mode);
+  // Only root may give a file away (the new file then stays the writer's own); a change of
+  // owner clears the set-id bits, so they are set once more.
+  if (fchown(descriptor, old.status.st_uid, old.status.st_gid) == 0) fchmod(descriptor, mode);
 }
 
 void sync_directory(const fs::path& directory) {
