@@ -1,9 +1,10 @@
 // Runs the golden end-to-end cases: every folder tests/e2e/<area>/<case>/ holds `args`
-// (one kemu argument a line), an optional `input/` copied into a fresh working directory,
-// and `expected/` with the console bytes, standard output, standard error, exit status and
-// the files the run leaves behind. kemu runs headless on the virtual clock. Output is kept
-// under the build tree with a note of each difference; KEMU_E2E_UPDATE=1 rewrites the
-// expected files instead of comparing (check every one by hand before committing it).
+// (one kemu argument a line, "@WORK@" standing for the run's working directory), an optional
+// `input/` copied into a fresh working directory, and `expected/` with the console bytes, standard
+// output, standard error, exit status and the files the run leaves behind. kemu runs headless on
+// the virtual clock. Output is kept under the build tree with a note of each difference;
+// KEMU_E2E_UPDATE=1 rewrites the expected files instead of comparing (check every one by hand
+// before committing it).
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -132,7 +133,7 @@ CaseRun run_case(const fs::path& case_dir, const fs::path& out) {
                                         "--console=off",
                                         "--console-log=" + (out / "console").string()};
   for (const std::string& line : read_lines(case_dir / "args"))
-    arguments.push_back(line);
+    arguments.push_back(replace_all(line, "@WORK@", work.string()));
   CaseRun run;
   run.status = run_kemu(arguments, work, out);
   run.console = read_file(out / "console");

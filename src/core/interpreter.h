@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/return_stack.h"
 #include "host/timing.h"
+#include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
 #include "vars/shared_service.h"
@@ -29,7 +30,7 @@ namespace kemu::core {
 enum class BreakCheck { keep_flag, clear_flag };
 
 struct Interpreter {
-  explicit Interpreter(platform::Host& host_layer) : host(host_layer), errors(host_layer) {}
+  explicit Interpreter(platform::Host& host_layer);
 
   // True when a Ctrl-Break is pending.
   bool check_break(BreakCheck check);
@@ -52,6 +53,7 @@ struct Interpreter {
   // The drive and directory a script run started in, to return to after it.
   std::optional<std::string> start_directory;
   vars::RandomGenerator random;
+  screen::ScreenState screen;
 };
 
 }  // namespace kemu::core

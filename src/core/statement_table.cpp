@@ -9,6 +9,9 @@
 #include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
+#include "screen/drawing.h"
+#include "screen/put_mode.h"
+#include "screen/text_statements.h"
 #include "vars/assignment.h"
 
 namespace kemu::core {
@@ -29,19 +32,19 @@ constexpr StatementRow rows[] = {
   {"rem",      Code::head,              nullptr,              nullptr},
   {"system",   Code::system,            compile_unavailable,  nullptr},
   {"child",    Code::child,             compile_unavailable,  nullptr},
-  {"text",     Code::text,              compile_unavailable,  nullptr},
+  {"text",     Code::text,              screen::compile_text, screen::run_text},
   {"pattern",  Code::pattern,           compile_unavailable,  nullptr},
   {"print",    Code::print,             compile_unavailable,  nullptr},
-  {"pset",     Code::pset,              compile_unavailable,  nullptr},
-  {"line",     Code::line,              compile_unavailable,  nullptr},
-  {"box",      Code::box,               compile_unavailable,  nullptr},
+  {"pset",     Code::pset,              screen::compile_pset, screen::run_pset},
+  {"line",     Code::line,              screen::compile_line_or_box, screen::run_line},
+  {"box",      Code::box,               screen::compile_line_or_box, screen::run_box},
   {"write",    Code::write,             compile_unavailable,  nullptr},
-  {"putmode",  Code::putmode,           compile_unavailable,  nullptr},
+  {"putmode",  Code::putmode,           screen::compile_putmode, screen::run_putmode},
   {"read",     Code::read,              compile_unavailable,  nullptr},
-  {"locate",   Code::locate,            compile_unavailable,  nullptr},
+  {"locate",   Code::locate,            screen::compile_locate, screen::run_locate},
   {"play",     Code::play,              compile_unavailable,  nullptr},
   {"music",    Code::music,             compile_unavailable,  nullptr},
-  {"cls",      Code::cls,               compile_unavailable,  nullptr},
+  {"cls",      Code::cls,               screen::compile_cls,  screen::run_cls},
   {"return",   Code::return_from,       compile_no_arguments, run_return},
   {"gosub",    Code::gosub,             compile_jump,         run_gosub},
   {"goto",     Code::go_to,             compile_jump,         run_goto},

@@ -68,6 +68,8 @@ void HeadlessHost::standard_error(std::string_view bytes) {
   std::fflush(stderr);
 }
 
+void HeadlessHost::end_of_script_run() {}
+
 bool HeadlessHost::break_flag() {
   poll();
   return break_flag_;
@@ -127,6 +129,15 @@ std::int64_t HeadlessHost::calendar_time() {
 
 FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
   return files_.open(dos_name, mode);
+}
+
+FilePointer HeadlessHost::open_script(std::string_view name) {
+  const std::filesystem::path host_path{std::string(name)};
+  std::error_code error;
+  if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
+    if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
+  }
+  return files_.open(name, FileMode::read_binary);
 }
 
 std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {

@@ -14,6 +14,8 @@
 #include "platform/key_buffer.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/screen_memory.h"
+#include "platform/text_screen.h"
 
 namespace kemu::platform {
 
@@ -30,6 +32,20 @@ class HeadlessHost : public Host {
   void standard_output(std::string_view bytes) override;
   void standard_error(std::string_view bytes) override;
 
+  ScreenMemory& screen_memory() override { return screen_; }
+  std::uint8_t get_video_mode() override { return text_screen_.video_mode(); }
+  void set_video_mode(std::uint8_t mode) override { text_screen_.set_video_mode(mode); }
+  void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) override {
+    text_screen_.set_cursor_shape(start_line, end_line);
+  }
+  void set_cursor_position(std::uint8_t column, std::uint8_t row) override {
+    text_screen_.set_cursor_position(column, row);
+  }
+  std::uint8_t text_columns() override { return text_grid_columns; }
+  std::uint8_t text_last_row() override { return text_grid_last_row; }
+  void end_of_script_run() override;
+  const TextScreen& text_screen() const { return text_screen_; }
+
   bool break_flag() override;
   void clear_break_flag() override;
 
@@ -44,6 +60,7 @@ class HeadlessHost : public Host {
   std::int64_t calendar_time() override;
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
+  FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
   std::optional<std::string> current_directory() override;
   bool select_drive(int drive) override;
@@ -71,6 +88,8 @@ class HeadlessHost : public Host {
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  ScreenMemory screen_{};
+  TextScreen text_screen_{screen_};
   DosFileSystem files_;
 };
 

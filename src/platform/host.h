@@ -1,5 +1,6 @@
-// The one interface through which the interpreter reaches the machine: console, keyboard
-// buffer, Ctrl-Break flag, clock, DOS-style files and the program's own path. Every backend
+// The one interface through which the interpreter reaches the machine: console, screen
+// memory and video services, keyboard buffer, Ctrl-Break flag, clock, DOS-style files and
+// the program's own path. Every backend
 // (headless, window) implements it; the interpreter core includes nothing else of the host.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/screen_memory.h"
 
 namespace kemu::platform {
 
@@ -42,6 +45,24 @@ class Host {
   virtual void standard_output(std::string_view bytes) = 0;
   virtual void standard_error(std::string_view bytes) = 0;
 
+  // The graphics screen's memory (CGA layout): the interpreter reads and writes its bytes
+  // directly; the backend presents them. The reference stays valid as long as the host.
+  virtual ScreenMemory& screen_memory() = 0;
+  // BIOS video services. The machine starts in text mode 3; setting a mode puts the text
+  // cursor at the top left cell and leaves the screen's bytes as they are.
+  virtual std::uint8_t get_video_mode() = 0;
+  virtual void set_video_mode(std::uint8_t mode) = 0;
+  // Start line 0x20 hides the cursor.
+  virtual void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) = 0;
+  // The next console output starts at that text cell.
+  virtual void set_cursor_position(std::uint8_t column, std::uint8_t row) = 0;
+  // The text grid of the screen: 80 columns, last row 24.
+  virtual std::uint8_t text_columns() = 0;
+  virtual std::uint8_t text_last_row() = 0;
+  // One script run has ended and the machine is restored: the backend may record the
+  // screen as the run left it.
+  virtual void end_of_script_run() = 0;
+
   // The BIOS Ctrl-Break flag. Reading it is a poll: it lets time pass and typed keys arrive.
   virtual bool break_flag() = 0;
   virtual void clear_break_flag() = 0;
@@ -67,6 +88,9 @@ class Host {
 
   // DOS files: names are Shift-JIS bytes and go through the name mapper at every use.
   virtual FilePointer open_file(std::string_view dos_name, FileMode mode) = 0;
+  // A script named on the command line: the name is a host path when such a file exists
+  // (names come from the shell), else a DOS name through the mapper.
+  virtual FilePointer open_script(std::string_view name) = 0;
   // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
 

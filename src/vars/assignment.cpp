@@ -109,13 +109,14 @@ int compile_special_assignment(core::Interpreter& interpreter, std::uint16_t lin
 
 std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args,
                           std::size_t subscript_start) {
-  std::int32_t index = args.letter - 'a';
+  // Unsigned, so that the sum wraps as the evaluator's arithmetic does.
+  std::uint32_t index = static_cast<std::uint32_t>(args.letter - 'a');
   if (is_indexed_kind(args.target_kind)) {
     const std::string_view subscript =
         std::string_view(args.index_text).substr(std::min(subscript_start, args.index_text.size()));
-    index += evaluate_expression(interpreter, subscript);
+    index += static_cast<std::uint32_t>(evaluate_expression(interpreter, subscript));
   }
-  return low_16_bits(index);
+  return low_16_bits(static_cast<std::int32_t>(index));
 }
 
 }  // namespace
