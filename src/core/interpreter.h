@@ -13,6 +13,7 @@
 #include "core/program.h"
 #include "core/return_stack.h"
 #include "host/timing.h"
+#include "screen/pcx_library.h"
 #include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
@@ -54,6 +55,7 @@ struct Interpreter {
   std::optional<std::string> start_directory;
   vars::RandomGenerator random;
   screen::ScreenState screen;
+  screen::PcxLibrary pcx;
 };
 
 }  // namespace kemu::core

@@ -10,19 +10,12 @@
 #include <cstring>
 #include <span>
 
+#include "screen/bitmap.h"
+#include "screen/screen_state.h"
+
 namespace kemu::screen {
 
 inline constexpr std::size_t pcx_header_size = 128;
-inline constexpr int pcx_bitmap_columns = 80;  // bytes of a row, 8 pixels each
-inline constexpr int pcx_bitmap_rows = 200;
-inline constexpr std::size_t pcx_bank_size = 8000;  // even rows, then odd rows
-inline constexpr std::size_t pcx_bitmap_size = 2 * pcx_bank_size;
-
-// Where an image goes, in byte columns and rows; added to the header's Xmin / 8 and Ymin.
-struct PcxOrigin {
-  std::int16_t column = 0;
-  std::int16_t row = 0;
-};
 
 // The header fields the decoder reads (the file must hold the whole header).
 struct PcxHeader {
@@ -63,8 +56,8 @@ struct CombineBytes {
 template <class Rule>
 class PcxRowWriter {
  public:
-  PcxRowWriter(std::span<std::uint8_t, pcx_bitmap_size> target, const PcxHeader& header,
-               PcxOrigin origin, Rule rule)
+  PcxRowWriter(std::span<std::uint8_t, bitmap_bytes> target, const PcxHeader& header,
+               ImageOrigin origin, Rule rule)
       : target_(target),
         rule_(rule),
         first_column_((header.x_min >> 3) + origin.column),
@@ -72,7 +65,7 @@ class PcxRowWriter {
         row_(header.y_min + origin.row),
         column_(first_column_) {}
 
-  bool ended() const { return row_ >= pcx_bitmap_rows; }
+  bool ended() const { return row_ >= height_px; }
 
   void fill(std::uint8_t value, std::size_t count) {
     while (count > 0 && !ended()) {
@@ -110,13 +103,11 @@ class PcxRowWriter {
   // The columns of the next `count` bytes that lie inside the bitmap (none off its rows).
   Columns visible_columns(int count) const {
     if (row_ < 0) return {0, 0};
-    return {std::max(column_, 0), static_cast<int>(std::min<std::int64_t>(
-                                      std::int64_t{column_} + count, pcx_bitmap_columns))};
+    return {std::max(column_, 0),
+            static_cast<int>(std::min<std::int64_t>(std::int64_t{column_} + count, row_bytes))};
   }
 
-  std::uint8_t* row_start() const {
-    return target_.data() + (row_ & 1) * pcx_bank_size + (row_ >> 1) * pcx_bitmap_columns;
-  }
+  std::uint8_t* row_start() const { return target_.data() + bitmap_offset(0, row_); }
 
   void advance(int count) {
     column_ += count;
@@ -125,7 +116,7 @@ class PcxRowWriter {
     ++row_;
   }
 
-  std::span<std::uint8_t, pcx_bitmap_size> target_;
+  std::span<std::uint8_t, bitmap_bytes> target_;
   Rule rule_;
   int first_column_;
   std::int64_t last_column_;
@@ -134,11 +125,11 @@ class PcxRowWriter {
 };
 
 // Decodes the image data after the header of `file` (a whole header, then the data) into
-// `target` at `origin`, each byte applied with `rule`. Bytes outside the decoded rectangle
-// keep their values.
+// `target` at `origin` (added to Xmin / 8 and Ymin), each byte applied with `rule`. Bytes outside
+// the decoded rectangle keep their values.
 template <class Rule>
-void decode_pcx(std::span<const std::uint8_t> file, std::span<std::uint8_t, pcx_bitmap_size> target,
-                PcxOrigin origin, Rule rule) {
+void decode_pcx(std::span<const std::uint8_t> file, std::span<std::uint8_t, bitmap_bytes> target,
+                ImageOrigin origin, Rule rule) {
   if (file.size() <= pcx_header_size) return;
   const PcxHeader header = read_pcx_header(file.first<pcx_header_size>());
   const std::span<const std::uint8_t> data = file.subspan(pcx_header_size);

@@ -13,7 +13,7 @@ namespace kemu::screen {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-using Bitmap = std::array<std::uint8_t, pcx_bitmap_size>;
+using Bitmap = std::array<std::uint8_t, bitmap_bytes>;
 
 constexpr std::uint8_t untouched = 0xEE;
 
@@ -42,10 +42,10 @@ Bytes pcx_file(const Header& header, const Bytes& data) {
 }
 
 std::size_t offset_of(int row, int column) {
-  return (row & 1) * pcx_bank_size + (row / 2) * pcx_bitmap_columns + column;
+  return (row & 1) * bank_bytes + (row / 2) * row_bytes + column;
 }
 
-Bitmap decoded(const Bytes& file, PcxOrigin origin = {}) {
+Bitmap decoded(const Bytes& file, ImageOrigin origin = {}) {
   Bitmap target;
   target.fill(untouched);
   decode_pcx(file, std::span(target), origin, StoreBytes{});
@@ -62,7 +62,7 @@ struct DecodeCase {
   const char* what;
   Header header;
   Bytes data;
-  PcxOrigin origin;
+  ImageOrigin origin;
   std::vector<Written> written;  // every byte that changes; the rest stays untouched
 };
 
@@ -74,7 +74,7 @@ TEST_P(PcxDecode, WritesExactlyTheImageBytes) {
   for (const Written& byte : GetParam().written)
     expected[offset_of(byte.row, byte.column)] = byte.value;
   const Bitmap actual = decoded(pcx_file(GetParam().header, GetParam().data), GetParam().origin);
-  for (std::size_t i = 0; i < pcx_bitmap_size; ++i) {
+  for (std::size_t i = 0; i < bitmap_bytes; ++i) {
     ASSERT_EQ(actual[i], expected[i]) << GetParam().what << ": offset " << i;
   }
 }
@@ -200,7 +200,7 @@ TEST(PcxDecodeTruncated, EveryPrefixWritesAPartOfTheWholeImage) {
   const Bitmap full = decoded(whole, {5, 7});
   for (std::size_t size = 0; size <= whole.size(); ++size) {
     const Bitmap part = decoded(Bytes(whole.begin(), whole.begin() + size), {5, 7});
-    for (std::size_t i = 0; i < pcx_bitmap_size; ++i) {
+    for (std::size_t i = 0; i < bitmap_bytes; ++i) {
       if (part[i] != untouched) {
         ASSERT_EQ(part[i], full[i]) << "size " << size << " offset " << i;
       }
@@ -211,22 +211,21 @@ TEST(PcxDecodeTruncated, EveryPrefixWritesAPartOfTheWholeImage) {
 // Random headers, origins and data never reach the guard bytes around the bitmap.
 TEST(PcxDecodeRandom, NeverWritesOutsideTheBitmap) {
   std::mt19937 random(11);
-  std::vector<std::uint8_t> guarded(3 * pcx_bitmap_size, untouched);
-  const std::span<std::uint8_t, pcx_bitmap_size> target(guarded.data() + pcx_bitmap_size,
-                                                        pcx_bitmap_size);
+  std::vector<std::uint8_t> guarded(3 * bitmap_bytes, untouched);
+  const std::span<std::uint8_t, bitmap_bytes> target(guarded.data() + bitmap_bytes, bitmap_bytes);
   for (int round = 0; round < 3000; ++round) {
     Bytes file(pcx_header_size + random() % 600);
     for (std::uint8_t& byte : file)
       byte = static_cast<std::uint8_t>(random());
     if (round % 2) file[0x43] = 0;  // rows narrow enough to wrap often
-    const PcxOrigin origin{
+    const ImageOrigin origin{
         static_cast<std::int16_t>(random()),
         static_cast<std::int16_t>(random() % 3 ? random() % 400 - 200 : random())};
     decode_pcx(file, target, origin, StoreBytes{});
   }
-  for (std::size_t i = 0; i < pcx_bitmap_size; ++i) {
+  for (std::size_t i = 0; i < bitmap_bytes; ++i) {
     ASSERT_EQ(guarded[i], untouched) << i;
-    ASSERT_EQ(guarded[2 * pcx_bitmap_size + i], untouched) << i;
+    ASSERT_EQ(guarded[2 * bitmap_bytes + i], untouched) << i;
   }
 }
 

@@ -89,7 +89,7 @@ class RealPcxFiles : public ::testing::TestWithParam<Picture> {
     ASSERT_GT(bytes.size(), pcx_header_size);
     ASSERT_EQ(bytes[3], 1) << pcx << ": not one bit per pixel";
     ASSERT_EQ(bytes[0x41], 1) << pcx << ": not one plane";
-    std::array<std::uint8_t, pcx_bitmap_size> bitmap{};
+    std::array<std::uint8_t, bitmap_bytes> bitmap{};
     decode_pcx(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()),
                std::span(bitmap), {}, StoreBytes{});
     ASSERT_TRUE(run("pcxtoppm " + path(pcx) + " > " + path("netpbm.ppm")));
@@ -102,15 +102,14 @@ class RealPcxFiles : public ::testing::TestWithParam<Picture> {
     }
   }
 
-  void compare(const std::array<std::uint8_t, pcx_bitmap_size>& bitmap, const Pixels& theirs,
+  void compare(const std::array<std::uint8_t, bitmap_bytes>& bitmap, const Pixels& theirs,
                const std::string& what) {
     std::array<std::optional<std::array<std::uint8_t, 3>>, 2> colour_of_bit;
-    const int rows = std::min(theirs.height, pcx_bitmap_rows);
-    const int columns = std::min(theirs.width, pcx_bitmap_columns * 8);
+    const int rows = std::min(theirs.height, height_px);
+    const int columns = std::min(theirs.width, row_bytes * 8);
     for (int y = 0; y < rows; ++y) {
       for (int x = 0; x < columns; ++x) {
-        const std::uint8_t byte =
-            bitmap[(y & 1) * pcx_bank_size + (y / 2) * pcx_bitmap_columns + x / 8];
+        const std::uint8_t byte = bitmap[(y & 1) * bank_bytes + (y / 2) * row_bytes + x / 8];
         const int bit = (byte >> (7 - x % 8)) & 1;
         const auto& colour = theirs.rgb[static_cast<std::size_t>(y) * theirs.width + x];
         if (!colour_of_bit[bit]) colour_of_bit[bit] = colour;
