@@ -79,6 +79,7 @@ TEST_P(PcxDecode, WritesExactlyTheImageBytes) {
   }
 }
 
+// clang-format off (clang-format 14 crashes aligning this table)
 INSTANTIATE_TEST_SUITE_P(
     HandMade, PcxDecode,
     ::testing::Values(
@@ -155,6 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
             "a count byte at the end emits nothing", {1, 0, 0, 3}, {5, 0xC3}, {}, {{0, 0, 5}}},
         DecodeCase{
             "the largest origin", {1, -32768, -32768, 65535}, {0xFF, 1}, {32767, 32767}, {}}));
+// clang-format on
 
 TEST(PcxDecodeCombined, CombinesEveryImageByteWithTheTarget) {
   Bitmap target;
