@@ -9,11 +9,14 @@
 #include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
+#include "host/programs.h"
+#include "host/wait_pause.h"
 #include "screen/drawing.h"
 #include "screen/pattern_statement.h"
 #include "screen/print_statement.h"
 #include "screen/put_mode.h"
 #include "screen/text_statements.h"
+#include "varfile/transfer.h"
 #include "vars/assignment.h"
 
 namespace kemu::core {
@@ -32,17 +35,17 @@ int compile_unavailable(Interpreter& interpreter, std::uint16_t line_number,
 constexpr StatementRow rows[] = {
   // keyword   code                     compile routine       handler
   {"rem",      Code::head,              nullptr,              nullptr},
-  {"system",   Code::system,            compile_unavailable,  nullptr},
-  {"child",    Code::child,             compile_unavailable,  nullptr},
+  {"system",   Code::system,            host::compile_command, host::run_system},
+  {"child",    Code::child,             host::compile_command, host::run_child},
   {"text",     Code::text,              screen::compile_text, screen::run_text},
   {"pattern",  Code::pattern,           screen::compile_pattern, screen::run_pattern},
   {"print",    Code::print,             screen::compile_print, screen::run_print},
   {"pset",     Code::pset,              screen::compile_pset, screen::run_pset},
   {"line",     Code::line,              screen::compile_line_or_box, screen::run_line},
   {"box",      Code::box,               screen::compile_line_or_box, screen::run_box},
-  {"write",    Code::write,             compile_unavailable,  nullptr},
+  {"write",    Code::write,             varfile::compile_transfer, varfile::run_write},
   {"putmode",  Code::putmode,           screen::compile_putmode, screen::run_putmode},
-  {"read",     Code::read,              compile_unavailable,  nullptr},
+  {"read",     Code::read,              varfile::compile_transfer, varfile::run_read},
   {"locate",   Code::locate,            screen::compile_locate, screen::run_locate},
   {"play",     Code::play,              compile_unavailable,  nullptr},
   {"music",    Code::music,             compile_unavailable,  nullptr},
@@ -53,10 +56,10 @@ constexpr StatementRow rows[] = {
   {"if",       Code::if_then,           compile_if,           run_if},
   {"for",      Code::for_loop,          compile_for,          run_for},
   {"next",     Code::next,              compile_next,         run_next},
-  {"wait",     Code::wait,              compile_unavailable,  nullptr},
+  {"wait",     Code::wait,              host::compile_wait,   host::run_wait},
   {"debug",    Code::debug,             compile_debug,        run_debug},
   {"defm",     Code::defm,              compile_defm,         run_defm},
-  {"pause",    Code::pause,             compile_unavailable,  nullptr},
+  {"pause",    Code::pause,             compile_no_arguments, host::run_pause},
   {"end",      Code::end,               compile_no_arguments, run_end},
   // Statements that no keyword starts.
   {"",         Code::head,              nullptr,              run_no_operation},

@@ -296,6 +296,12 @@ std::optional<fs::path> DosFileSystem::path_for_create(std::string_view dos_name
   return directory / host_name_for(parent->last);
 }
 
+std::optional<fs::path> DosFileSystem::find_in_directory(const fs::path& directory,
+                                                         std::string_view name) {
+  if (is_navigation(name)) return std::nullopt;
+  return find_entry(directory, std::string(name));
+}
+
 FilePointer DosFileSystem::open(std::string_view dos_name, FileMode mode) const {
   const bool reading = mode == FileMode::read_binary;
   const std::optional<fs::path> path =

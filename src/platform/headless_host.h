@@ -8,6 +8,7 @@
 
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
+#include "platform/file_replace.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
@@ -56,6 +57,7 @@ class HeadlessHost : public Host {
 
   std::uint32_t read_ticks() override;
   void idle_until_tick(std::uint32_t tick) override;
+  void idle_until_us(std::int64_t at_us) override;
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
@@ -65,6 +67,14 @@ class HeadlessHost : public Host {
   std::optional<std::string> current_directory() override;
   bool select_drive(int drive) override;
   bool change_directory(std::string_view dos_path) override;
+  ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                              std::string_view required_head) override;
+
+  std::optional<std::string> find_program(std::string_view dos_name) override;
+  std::optional<std::string> find_program_in(std::string_view directory,
+                                             std::string_view name) override;
+  void run_program(const std::string& host_path,
+                   const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
 
@@ -76,6 +86,8 @@ class HeadlessHost : public Host {
   void poll();
 
  private:
+  void sleep_until(std::int64_t wake_us);
+  std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
@@ -91,6 +103,7 @@ class HeadlessHost : public Host {
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  DiskSpace disk_space_;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty

@@ -32,9 +32,20 @@ struct FoundFile {
   std::uint16_t dos_time = 0;
 };
 
+// How a whole-file replacement ended.
+enum class ReplaceOutcome {
+  replaced,
+  refused,        // the existing file does not begin as required; it is left as it was
+  cannot_create,  // no new file can be made there
+  cannot_write,   // writing or moving the new file failed; the old file is left as it was
+};
+
 // One polling pass of the emulated machine (a look at the tick count and one at the
 // Ctrl-Break flag) lasts this long; timed loops count passes by host-clock time.
 constexpr std::int64_t polling_pass_us = 40;
+
+// The deadline of an idle wait that only a key or a Ctrl-Break ends.
+constexpr std::int64_t no_deadline_us = INT64_MAX;
 
 class Host {
  public:
@@ -78,9 +89,12 @@ class Host {
 
   // The BIOS tick count (18.2 a second); reading it is a poll.
   virtual std::uint32_t read_ticks() = 0;
-  // Waits without burning the processor until the tick count reaches `tick` or a key or a
-  // Ctrl-Break may have arrived; callers re-check their condition afterwards.
+  // Waits without burning the processor until the tick count reaches `tick` (or is set back
+  // at midnight) or a key or a Ctrl-Break may have arrived; callers re-check their condition
+  // afterwards.
   virtual void idle_until_tick(std::uint32_t tick) = 0;
+  // The same until host-clock time `at_us`; with no_deadline_us, until a key or a Ctrl-Break.
+  virtual void idle_until_us(std::int64_t at_us) = 0;
   // Host-clock time since the program started, in microseconds; not a poll.
   virtual std::int64_t elapsed_us() = 0;
   // Calendar time in whole POSIX seconds.
@@ -93,6 +107,23 @@ class Host {
   virtual FilePointer open_script(std::string_view name) = 0;
   // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
+  // Makes `contents` the whole new content of the file `dos_name` names, replacing an
+  // existing file only while it begins with `required_head`. Nothing is lost on failure:
+  // the old file stays as it was unless every byte of the new one was written.
+  virtual ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                                      std::string_view required_head) = 0;
+
+  // DOS program execution. The host path of the executable file that `dos_name` names.
+  virtual std::optional<std::string> find_program(std::string_view dos_name) = 0;
+  // The executable file named `name` (a DOS name without a directory; letter case does not
+  // matter) in the host directory `directory`.
+  virtual std::optional<std::string> find_program_in(std::string_view directory,
+                                                     std::string_view name) = 0;
+  // Runs the program with `arguments` (its own name first) and waits until it ends. The
+  // program has the terminal meanwhile: the backend neither reads it nor draws, and a
+  // Ctrl-C typed meanwhile goes to the program, not to the script.
+  virtual void run_program(const std::string& host_path,
+                           const std::vector<std::string>& arguments) = 0;
 
   // DOS drives and directories. The current drive and directory as "C:\DIR\SUB", or none
   // when the working directory lies on no drive.

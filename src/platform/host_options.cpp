@@ -114,6 +114,15 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_disk_free(HostOptions& options, const std::string& value) {
+  std::uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size())
+    return "--disk-free takes a number of bytes, not '" + value + "'";
+  options.disk_free_bytes = bytes;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -128,6 +137,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--disk-free",   apply_disk_free},
 };
 // clang-format on
 
@@ -190,6 +200,8 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --disk-free=BYTES     the files scripts write (variable files) may take BYTES
+                        bytes in all; a write beyond that fails as on a full disk
   --help                print this text
   --version             print the version
 

@@ -25,6 +25,8 @@ struct HostOptions {
   ConsoleMirror console_mirror = ConsoleMirror::utf8;
   // Drive letter (upper case) to host directory.
   std::map<char, std::filesystem::path> mounts;
+  // Room for the files the scripts write (variable files), when limited.
+  std::optional<std::uint64_t> disk_free_bytes;
   bool show_help = false;
   bool show_version = false;
 };
