@@ -15,6 +15,7 @@
 #include "core/return_stack.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "screen/pcx_library.h"
 #include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
@@ -57,6 +58,7 @@ struct Interpreter {
   std::optional<std::string> start_directory;
   vars::RandomGenerator random;
   screen::ScreenState screen;
+  screen::PcxLibrary pcx;
 };
 
 }  // namespace kemu::core
