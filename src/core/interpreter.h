@@ -10,6 +10,7 @@
 #include "core/for_next.h"
 #include "core/program.h"
 #include "core/return_stack.h"
+#include "host/sound.h"
 #include "host/timing.h"
 #include "vars/expression.h"
 #include "vars/shared_service.h"
@@ -43,6 +44,7 @@ struct Interpreter {
   ReturnStack returns;
   LoopStack loops;
   host::TimingState timing;
+  host::SoundState sound;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
   vars::RandomGenerator random;

@@ -9,6 +9,7 @@
 #include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
+#include "host/sound.h"
 #include "host/wait_pause.h"
 #include "vars/assignment.h"
 
@@ -40,8 +41,8 @@ constexpr StatementRow rows[] = {
   {"putmode",  Code::putmode,           compile_unavailable,  nullptr},
   {"read",     Code::read,              compile_unavailable,  nullptr},
   {"locate",   Code::locate,            compile_unavailable,  nullptr},
-  {"play",     Code::play,              compile_unavailable,  nullptr},
-  {"music",    Code::music,             compile_unavailable,  nullptr},
+  {"play",     Code::play,              host::compile_sound,  host::run_play},
+  {"music",    Code::music,             host::compile_sound,  host::run_music},
   {"cls",      Code::cls,               compile_unavailable,  nullptr},
   {"return",   Code::return_from,       compile_no_arguments, run_return},
   {"gosub",    Code::gosub,             compile_jump,         run_gosub},

@@ -1,5 +1,6 @@
 // The headless backend: the machine kept in memory, keys typed from a key script, time
-// from the real or the virtual clock. The window backend builds on it.
+// from the real or the virtual clock, the speaker live and in files. The window backend builds on
+// it.
 #pragma once
 
 #include <memory>
@@ -14,6 +15,7 @@
 #include "platform/key_buffer.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/speaker.h"
 
 namespace kemu::platform {
 
@@ -44,11 +46,15 @@ class HeadlessHost : public Host {
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
+  void speaker_on(std::uint16_t divisor) override;
+  void speaker_off() override;
+
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
 
   std::string program_path() override;
 
+  void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
 
@@ -62,6 +68,7 @@ class HeadlessHost : public Host {
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
+  void take_termination_signal();
 
   HostClock clock_;
   KeyBuffer keys_;
@@ -71,6 +78,7 @@ class HeadlessHost : public Host {
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  Speaker speaker_;
   DosFileSystem files_;
 };
 

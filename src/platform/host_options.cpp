@@ -92,6 +92,16 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_sound_log(HostOptions& options, const std::string& value) {
+  options.sound_log = value;
+  return {};
+}
+
+std::string apply_audio(HostOptions& options, const std::string& value) {
+  options.audio_file = value;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -106,6 +116,8 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--sound-log",   apply_sound_log},
+  {"--audio",       apply_audio},
 };
 // clang-format on
 
@@ -117,6 +129,8 @@ std::string apply_option(HostOptions& options, const std::string& argument) {
       options.show_help = true;
     else if (option.name == "--version")
       options.show_version = true;
+    else if (option.name == "--mute")
+      options.mute = true;
     else if (option.name != "--headless")
       return "unknown option '" + argument + "'";
     return {};
@@ -168,6 +182,13 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --mute                no live sound (the sound log and the WAV file are still
+                        written); live sound plays only on the real clock
+  --sound-log=FILE      write one line for every speaker change to FILE:
+                        "MS on DIVISOR" or "MS off", MS the host-clock time in
+                        milliseconds since the start (three decimals)
+  --audio=FILE.wav      record the speaker into a WAV file (mono, 16-bit,
+                        44100 Hz, in host-clock time, silence included)
   --help                print this text
   --version             print the version
 

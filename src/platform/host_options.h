@@ -25,6 +25,10 @@ struct HostOptions {
   ConsoleMirror console_mirror = ConsoleMirror::utf8;
   // Drive letter (upper case) to host directory.
   std::map<char, std::filesystem::path> mounts;
+  // No live sound; the sound log and the WAV recording are still written.
+  bool mute = false;
+  std::optional<std::filesystem::path> sound_log;
+  std::optional<std::filesystem::path> audio_file;
   bool show_help = false;
   bool show_version = false;
 };
