@@ -5,6 +5,9 @@
 
 namespace kemu::core {
 
+Interpreter::Interpreter(platform::Host& host_layer)
+    : host(host_layer), errors(host_layer), screen(host_layer.screen_memory()) {}
+
 bool Interpreter::check_break(BreakCheck check) {
   if (!host.break_flag()) return false;
   if (check == BreakCheck::clear_flag) host.clear_break_flag();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
@@ -12,7 +14,9 @@
 #include "core/return_stack.h"
 #include "host/sound.h"
 #include "host/timing.h"
+#include "screen/screen_state.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 
@@ -27,7 +31,7 @@ namespace kemu::core {
 enum class BreakCheck { keep_flag, clear_flag };
 
 struct Interpreter {
-  explicit Interpreter(platform::Host& host_layer) : host(host_layer), errors(host_layer) {}
+  explicit Interpreter(platform::Host& host_layer);
 
   // True when a Ctrl-Break is pending.
   bool check_break(BreakCheck check);
@@ -47,7 +51,11 @@ struct Interpreter {
   host::SoundState sound;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
+  vars::FileList file_list;
+  // The drive and directory a script run started in, to return to after it.
+  std::optional<std::string> start_directory;
   vars::RandomGenerator random;
+  screen::ScreenState screen;
 };
 
 }  // namespace kemu::core

@@ -2,8 +2,6 @@
 // searches the list when it runs, so an undefined label only matters when it is taken.
 #include "core/jumps.h"
 
-#include <new>
-
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 
@@ -76,9 +74,7 @@ const ProgramNode* run_goto(Interpreter& interpreter) {
 }
 
 const ProgramNode* run_gosub(Interpreter& interpreter) {
-  try {
-    interpreter.returns.push(interpreter.current_node);
-  } catch (const std::bad_alloc&) {
+  if (!interpreter.returns.push(interpreter.current_node)) {
     interpreter.errors.report_code(ErrorCode::runtime_error);
     return nullptr;
   }

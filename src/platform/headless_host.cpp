@@ -1,5 +1,6 @@
 // The headless backend. SIGINT (Ctrl-C in the host terminal) acts as the Ctrl-Break key,
-// so a running script stops as it would on the palmtop.
+// so a running script stops as it would on the palmtop; while a program started by the
+// script runs, the Ctrl-C is that program's alone.
 #include "platform/headless_host.h"
 
 #include <pthread.h>
@@ -10,6 +11,9 @@
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+
+#include "platform/programs.h"
+#include "platform/screenshot.h"
 
 namespace kemu::platform {
 
@@ -91,7 +95,10 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
       speaker_(options, clock_, output_failures_),
-      files_(absolute_mounts(options)) {
+      files_(absolute_mounts(options)),
+      screenshot_pattern_(options.screenshot),
+      start_directory_(std::filesystem::current_path()),
+      disk_space_(options.disk_free_bytes) {
   interrupt_received = 0;
   termination_received = 0;
   catch_interrupt_signal();
@@ -106,6 +113,7 @@ HeadlessHost::~HeadlessHost() {
 
 void HeadlessHost::console_write(std::string_view bytes) {
   console_.write(bytes);
+  text_screen_.write(bytes);
 }
 
 void HeadlessHost::standard_output(std::string_view bytes) {
@@ -116,6 +124,14 @@ void HeadlessHost::standard_output(std::string_view bytes) {
 void HeadlessHost::standard_error(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
+}
+
+void HeadlessHost::end_of_script_run() {
+  ++script_runs_;
+  if (!screenshot_pattern_) return;
+  // Relative names are taken from the directory kemu started in, which scripts may leave.
+  const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
+  save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
 }
 
 bool HeadlessHost::break_flag() {
@@ -213,8 +229,56 @@ FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
   return files_.open(dos_name, mode);
 }
 
+FilePointer HeadlessHost::open_script(std::string_view name) {
+  const std::filesystem::path host_path{std::string(name)};
+  std::error_code error;
+  if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
+    if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
+  }
+  return files_.open(name, FileMode::read_binary);
+}
+
 std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {
   return files_.find_files(dos_pattern);
+}
+
+std::optional<std::string> HeadlessHost::current_directory() {
+  return files_.current_directory_name();
+}
+
+bool HeadlessHost::select_drive(int drive) {
+  return files_.select_drive(drive);
+}
+
+bool HeadlessHost::change_directory(std::string_view dos_path) {
+  return files_.change_directory(dos_path);
+}
+
+ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
+                                          std::string_view required_head) {
+  const std::optional<std::filesystem::path> path = files_.path_for_create(dos_name);
+  if (!path || std::filesystem::is_directory(*path)) return ReplaceOutcome::cannot_create;
+  return replace_file_safely(*path, contents, required_head, disk_space_);
+}
+
+std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name) {
+  const std::optional<std::filesystem::path> path = files_.find_existing(dos_name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+std::optional<std::string> HeadlessHost::find_program_in(std::string_view directory,
+                                                         std::string_view name) {
+  const std::optional<std::filesystem::path> path =
+      DosFileSystem::find_in_directory(std::filesystem::path(directory), name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+// Time does not move meanwhile on the virtual clock: the wait is outside the script.
+void HeadlessHost::run_program(const std::string& host_path,
+                               const std::vector<std::string>& arguments) {
+  run_program_and_wait(host_path, arguments);
 }
 
 std::string HeadlessHost::program_path() {

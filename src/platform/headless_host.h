@@ -3,19 +3,24 @@
 // it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
+#include "platform/file_replace.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
 #include "platform/key_buffer.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/screen_memory.h"
 #include "platform/speaker.h"
+#include "platform/text_screen.h"
 
 namespace kemu::platform {
 
@@ -31,6 +36,20 @@ class HeadlessHost : public Host {
   void console_write(std::string_view bytes) override;
   void standard_output(std::string_view bytes) override;
   void standard_error(std::string_view bytes) override;
+
+  ScreenMemory& screen_memory() override { return screen_; }
+  std::uint8_t get_video_mode() override { return text_screen_.video_mode(); }
+  void set_video_mode(std::uint8_t mode) override { text_screen_.set_video_mode(mode); }
+  void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) override {
+    text_screen_.set_cursor_shape(start_line, end_line);
+  }
+  void set_cursor_position(std::uint8_t column, std::uint8_t row) override {
+    text_screen_.set_cursor_position(column, row);
+  }
+  std::uint8_t text_columns() override { return text_grid_columns; }
+  std::uint8_t text_last_row() override { return text_grid_last_row; }
+  void end_of_script_run() override;
+  const TextScreen& text_screen() const { return text_screen_; }
 
   bool break_flag() override;
   void clear_break_flag() override;
@@ -50,7 +69,19 @@ class HeadlessHost : public Host {
   void speaker_off() override;
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
+  FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
+  std::optional<std::string> current_directory() override;
+  bool select_drive(int drive) override;
+  bool change_directory(std::string_view dos_path) override;
+  ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                              std::string_view required_head) override;
+
+  std::optional<std::string> find_program(std::string_view dos_name) override;
+  std::optional<std::string> find_program_in(std::string_view directory,
+                                             std::string_view name) override;
+  void run_program(const std::string& host_path,
+                   const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
 
@@ -79,7 +110,13 @@ class HeadlessHost : public Host {
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;
+  ScreenMemory screen_{};
+  TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  std::optional<std::string> screenshot_pattern_;
+  std::filesystem::path start_directory_;
+  int script_runs_ = 0;
+  DiskSpace disk_space_;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty

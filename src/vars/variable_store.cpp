@@ -8,20 +8,6 @@
 
 namespace kemu::vars {
 
-bool VariableStore::holds_numeric(std::int16_t index) const {
-  return numeric_ && index >= 0 && index < letter_variable_count + numeric_extra_count_;
-}
-
-std::int16_t VariableStore::get_numeric(std::int16_t index) const {
-  return holds_numeric(index) ? numeric_[index] : 0;
-}
-
-bool VariableStore::set_numeric(std::int16_t index, std::int32_t value) {
-  if (!holds_numeric(index)) return false;
-  numeric_[index] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
-  return true;
-}
-
 bool VariableStore::set_string(std::int16_t index, std::string_view text) {
   const int slots = letter_variable_count + string_extra_count_;
   if (strings_.empty() || index < 0 || index >= slots) return false;

@@ -39,9 +39,15 @@ class VariableStore {
   VariableStore& operator=(const VariableStore&) = delete;
 
   // The value of a numeric variable; 0 for an index outside the block.
-  std::int16_t get_numeric(std::int16_t index) const;
+  std::int16_t get_numeric(std::int16_t index) const {
+    return holds_numeric(index) ? numeric_[index] : 0;
+  }
   // Stores the low 16 bits of `value`; false (nothing stored) for an index outside the block.
-  bool set_numeric(std::int16_t index, std::int32_t value);
+  bool set_numeric(std::int16_t index, std::int32_t value) {
+    if (!holds_numeric(index)) return false;
+    numeric_[index] = static_cast<std::int16_t>(static_cast<std::uint16_t>(value));
+    return true;
+  }
   // Copies a text of at most 79 bytes into a string slot; false outside the block.
   bool set_string(std::int16_t index, std::string_view text);
   // The text of a string slot; an index outside the block gives the last slot.
@@ -61,7 +67,9 @@ class VariableStore {
   std::uint16_t library_error = 0;
 
  private:
-  bool holds_numeric(std::int16_t index) const;
+  bool holds_numeric(std::int16_t index) const {
+    return numeric_ && index >= 0 && index < letter_variable_count + numeric_extra_count_;
+  }
   int resize_numeric(int count);
   int replace_strings(int count);
   void release();

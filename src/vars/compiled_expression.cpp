@@ -1,0 +1,463 @@
+// The expression compiler and the machine that runs its steps. The compiler walks the
+// text with the evaluator's own grammar and tokenizer; since every choice of the grammar
+// depends on the text alone, one walk fixes the whole sequence of reads and operations,
+// and only the values are left for run time.
+#include "vars/compiled_expression.h"
+
+#include <array>
+#include <limits>
+#include <stdexcept>
+
+#include "core/interpreter.h"
+#include "core/process_exit.h"
+#include "core/text_routines.h"
+#include "platform/host.h"
+#include "vars/expression.h"
+
+namespace kemu::vars {
+
+namespace {
+
+constexpr char token_end = 0;
+constexpr char token_value = 'n';
+constexpr char token_indexed = 'v';
+constexpr int division_by_zero_status = 1;
+// Every value waiting on the stack but the last belongs to an operator of the text.
+constexpr std::size_t max_stack_depth = max_expression_length + 1;
+
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_word_char(char c) {
+  return core::is_letter(c) || c == '#';
+}
+
+std::int32_t wrap(std::uint32_t value) {
+  return static_cast<std::int32_t>(value);
+}
+std::int32_t add(std::int32_t a, std::int32_t b) {
+  return wrap(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+std::int32_t subtract(std::int32_t a, std::int32_t b) {
+  return wrap(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
+}
+std::int32_t multiply(std::int32_t a, std::int32_t b) {
+  return wrap(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
+}
+std::int32_t negate(std::int32_t a) {
+  return wrap(0u - static_cast<std::uint32_t>(a));
+}
+std::int32_t divide_nonzero(std::int32_t dividend, std::int32_t divisor) {
+  if (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1) return dividend;
+  return dividend / divisor;
+}
+
+// A division by zero ends the process at once, as the evaluator does.
+std::int32_t divide(core::Interpreter& interpreter, std::int32_t dividend, std::int32_t divisor) {
+  if (divisor == 0) {
+    interpreter.host.standard_error("\r\nDivision by 0\r\n");
+    throw core::ProcessExit{division_by_zero_status};
+  }
+  return divide_nonzero(dividend, divisor);
+}
+
+std::int16_t letter_index(char letter) {
+  return static_cast<std::int16_t>(letter - 'a');
+}
+
+bool is_binary(StepOp op) {
+  return op == StepOp::add || op == StepOp::subtract || op == StepOp::multiply ||
+         op == StepOp::divide;
+}
+
+StepOp with_constant(StepOp op) {
+  return static_cast<StepOp>(static_cast<int>(StepOp::add_constant) + static_cast<int>(op) -
+                             static_cast<int>(StepOp::add));
+}
+StepOp with_variable(StepOp op) {
+  return static_cast<StepOp>(static_cast<int>(StepOp::add_variable) + static_cast<int>(op) -
+                             static_cast<int>(StepOp::add));
+}
+
+std::int32_t apply_constant(StepOp op, std::int32_t left, std::int32_t right) {
+  switch (op) {
+    case StepOp::add:
+      return add(left, right);
+    case StepOp::subtract:
+      return subtract(left, right);
+    case StepOp::multiply:
+      return multiply(left, right);
+    default:
+      return divide_nonzero(left, right);
+  }
+}
+
+// Steps whose effect outlives the evaluation: reads of the host, messages, a possible exit.
+bool has_effect(const ExpressionStep& step) {
+  switch (step.op) {
+    case StepOp::read_key:
+    case StepOp::read_random:
+    case StepOp::read_file_count:
+    case StepOp::read_time:
+    case StepOp::divide:
+    case StepOp::divide_constant:
+    case StepOp::divide_variable:
+    case StepOp::report_missing_parenthesis:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The evaluator's parse, emitting steps instead of computing. The token value register of
+// the evaluator is followed at compile time: a number or a letter index is known, a
+// variable can be read again (nothing changes a variable during an evaluation), and only
+// a system word's value needs the machine's register.
+class ExpressionCompiler {
+ public:
+  explicit ExpressionCompiler(std::string_view text)
+      : text_(text.substr(0, max_expression_length)) {}
+
+  std::vector<ExpressionStep> compile(bool& trailing_text) {
+    read_token();
+    expression();
+    trailing_text = kind_ != token_end;
+    return std::move(steps_);
+  }
+
+ private:
+  enum class Held : std::uint8_t { constant, variable, system };
+
+  void read_token();
+  void read_number();
+  void read_word();
+  void read_system_word(std::string_view word);
+  void expression();
+  void term();
+  void factor();
+  void parenthesis();
+  void indexed_reference();
+  void expect_closing_parenthesis();
+  void push_held_value();
+  void emit(StepOp op, std::int32_t operand = 0) { steps_.push_back({op, false, operand}); }
+  void emit_binary(StepOp op);
+  void emit_negate();
+
+  std::string_view text_;
+  std::size_t position_ = 0;
+  char kind_ = token_end;
+  Held held_ = Held::constant;
+  std::int32_t held_value_ = 0;
+  // The step that read the current token when it is a system word, else npos.
+  std::size_t system_read_step_ = std::string_view::npos;
+  std::vector<ExpressionStep> steps_;
+};
+
+void ExpressionCompiler::read_token() {
+  system_read_step_ = std::string_view::npos;
+  if (position_ >= text_.size()) {
+    kind_ = token_end;
+    return;
+  }
+  const char c = text_[position_];
+  if (is_digit(c)) return read_number();
+  if (core::is_letter(c)) return read_word();
+  kind_ = c;
+  ++position_;
+}
+
+void ExpressionCompiler::read_number() {
+  std::uint32_t number = 0;
+  while (position_ < text_.size() && is_digit(text_[position_])) {
+    number = number * 10 + static_cast<std::uint32_t>(text_[position_++] - '0');
+  }
+  kind_ = token_value;
+  held_ = Held::constant;
+  held_value_ = wrap(number);
+}
+
+void ExpressionCompiler::read_word() {
+  const std::size_t start = position_;
+  while (position_ < text_.size() && is_word_char(text_[position_]))
+    ++position_;
+  if (position_ < text_.size() && text_[position_] == '(') ++position_;
+  const std::string_view word = text_.substr(start, position_ - start);
+  kind_ = token_value;
+  if (word.size() == 1) {
+    held_ = Held::variable;
+    held_value_ = letter_index(word[0]);
+  } else if (word[1] == '(') {
+    kind_ = token_indexed;
+    held_ = Held::constant;
+    held_value_ = letter_index(word[0]);
+  } else {
+    read_system_word(word);
+  }
+}
+
+// Any other word leaves the register as it is.
+void ExpressionCompiler::read_system_word(std::string_view word) {
+  StepOp op;
+  if (word.starts_with("key")) {
+    op = StepOp::read_key;
+  } else if (word.starts_with("ran#")) {
+    op = StepOp::read_random;
+  } else if (word.starts_with("fcnt")) {
+    op = StepOp::read_file_count;
+  } else if (word.starts_with("time")) {
+    op = StepOp::read_time;
+  } else {
+    return;
+  }
+  system_read_step_ = steps_.size();
+  emit(op);
+  held_ = Held::system;
+}
+
+void ExpressionCompiler::expression() {
+  term();
+  while (kind_ == '+' || kind_ == '-') {
+    const StepOp op = kind_ == '+' ? StepOp::add : StepOp::subtract;
+    read_token();
+    term();
+    emit_binary(op);
+  }
+}
+
+void ExpressionCompiler::term() {
+  factor();
+  while (kind_ == '*' || kind_ == '/') {
+    const StepOp op = kind_ == '*' ? StepOp::multiply : StepOp::divide;
+    read_token();
+    factor();
+    emit_binary(op);
+  }
+}
+
+void ExpressionCompiler::factor() {
+  switch (kind_) {
+    case '(':
+      return parenthesis();
+    case '-':
+      read_token();
+      factor();
+      return emit_negate();
+    case '+':
+      read_token();
+      return factor();
+    case token_indexed:
+      return indexed_reference();
+    case token_value:
+      push_held_value();
+      return read_token();
+    default:
+      // A token that cannot start a factor is left unread; the factor is 0.
+      return emit(StepOp::push_constant, 0);
+  }
+}
+
+void ExpressionCompiler::parenthesis() {
+  read_token();
+  expression();
+  expect_closing_parenthesis();
+}
+
+void ExpressionCompiler::indexed_reference() {
+  const std::int32_t base = held_value_;
+  read_token();
+  expression();
+  emit(StepOp::push_indexed, base);
+  expect_closing_parenthesis();
+}
+
+void ExpressionCompiler::expect_closing_parenthesis() {
+  if (kind_ != ')') emit(StepOp::report_missing_parenthesis);
+  read_token();
+}
+
+void ExpressionCompiler::push_held_value() {
+  switch (held_) {
+    case Held::constant:
+      return emit(StepOp::push_constant, held_value_);
+    case Held::variable:
+      return emit(StepOp::push_variable, held_value_);
+    case Held::system:
+      // The word was read by the step just before: that step pushes its value itself.
+      if (system_read_step_ + 1 == steps_.size()) {
+        steps_.back().push = true;
+        return;
+      }
+      return emit(StepOp::push_system_value);
+  }
+}
+
+// An operand pushed by the step just before joins the operation; two constants are folded
+// (a division only by a divisor other than 0, which must still stop the run when it comes).
+void ExpressionCompiler::emit_binary(StepOp op) {
+  const ExpressionStep right = steps_.back();
+  if (right.op == StepOp::push_constant) {
+    steps_.pop_back();
+    const ExpressionStep left = steps_.back();
+    if (left.op == StepOp::push_constant && (op != StepOp::divide || right.operand != 0)) {
+      steps_.back().operand = apply_constant(op, left.operand, right.operand);
+      return;
+    }
+    return emit(with_constant(op), right.operand);
+  }
+  if (right.op == StepOp::push_variable) {
+    steps_.pop_back();
+    return emit(with_variable(op), right.operand);
+  }
+  emit(op);
+}
+
+void ExpressionCompiler::emit_negate() {
+  if (steps_.back().op == StepOp::push_constant) {
+    steps_.back().operand = negate(steps_.back().operand);
+    return;
+  }
+  emit(StepOp::negate);
+}
+
+// Checks that the steps never hold more values than the machine's stack.
+std::size_t deepest_stack(const std::vector<ExpressionStep>& steps) {
+  std::size_t depth = 0;
+  std::size_t deepest = 0;
+  for (const ExpressionStep& step : steps) {
+    switch (step.op) {
+      case StepOp::push_constant:
+      case StepOp::push_variable:
+      case StepOp::push_system_value:
+        ++depth;
+        break;
+      case StepOp::read_key:
+      case StepOp::read_random:
+      case StepOp::read_file_count:
+      case StepOp::read_time:
+        depth += step.push ? 1 : 0;
+        break;
+      default:
+        if (is_binary(step.op)) --depth;
+        break;
+    }
+    deepest = std::max(deepest, depth);
+  }
+  return deepest;
+}
+
+}  // namespace
+
+CompiledExpression::CompiledExpression(std::string_view text) {
+  steps_ = ExpressionCompiler(text).compile(trailing_text_);
+  if (deepest_stack(steps_) > max_stack_depth) throw std::logic_error("expression stack");
+  bool any_effect = false;
+  for (const ExpressionStep& step : steps_)
+    any_effect = any_effect || has_effect(step);
+  if (trailing_text_ && !any_effect) {
+    form_ = Form::constant;
+    constant_ = 0;
+  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_constant) {
+    form_ = Form::constant;
+    constant_ = steps_[0].operand;
+  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_variable) {
+    form_ = Form::variable;
+    constant_ = steps_[0].operand;
+  }
+}
+
+std::int32_t CompiledExpression::variable_value(core::Interpreter& interpreter) const {
+  return interpreter.variables.get_numeric(static_cast<std::int16_t>(constant_));
+}
+
+std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
+  std::array<std::int32_t, max_stack_depth> stack;
+  std::size_t top = 0;  // the number of values on the stack
+  std::int32_t system_value = 0;
+  const VariableStore& variables = interpreter.variables;
+  auto variable = [&](std::int32_t index) -> std::int32_t {
+    return variables.get_numeric(static_cast<std::int16_t>(index));
+  };
+  auto read = [&](const ExpressionStep& step, std::int32_t value) {
+    system_value = value;
+    if (step.push) stack[top++] = value;
+  };
+  for (const ExpressionStep& step : steps_) {
+    // The value on top; only the steps that find one there touch it.
+    std::int32_t& last = stack[top == 0 ? 0 : top - 1];
+    switch (step.op) {
+      case StepOp::push_constant:
+        stack[top++] = step.operand;
+        break;
+      case StepOp::push_variable:
+        stack[top++] = variable(step.operand);
+        break;
+      case StepOp::push_indexed:
+        last = variable(low_16_bits(add(step.operand, last)));
+        break;
+      case StepOp::push_system_value:
+        stack[top++] = system_value;
+        break;
+      case StepOp::read_key:
+        read(step, interpreter.host.console_read_byte().value_or(0));
+        break;
+      case StepOp::read_random:
+        read(step, interpreter.random.next());
+        break;
+      case StepOp::read_file_count:
+        read(step, interpreter.file_count());
+        break;
+      case StepOp::read_time:
+        read(step, static_cast<std::int32_t>(interpreter.host.calendar_time()));
+        break;
+      case StepOp::negate:
+        last = negate(last);
+        break;
+      case StepOp::add:
+        --top;
+        stack[top - 1] = add(stack[top - 1], stack[top]);
+        break;
+      case StepOp::subtract:
+        --top;
+        stack[top - 1] = subtract(stack[top - 1], stack[top]);
+        break;
+      case StepOp::multiply:
+        --top;
+        stack[top - 1] = multiply(stack[top - 1], stack[top]);
+        break;
+      case StepOp::divide:
+        --top;
+        stack[top - 1] = divide(interpreter, stack[top - 1], stack[top]);
+        break;
+      case StepOp::add_constant:
+        last = add(last, step.operand);
+        break;
+      case StepOp::subtract_constant:
+        last = subtract(last, step.operand);
+        break;
+      case StepOp::multiply_constant:
+        last = multiply(last, step.operand);
+        break;
+      case StepOp::divide_constant:
+        last = divide(interpreter, last, step.operand);
+        break;
+      case StepOp::add_variable:
+        last = add(last, variable(step.operand));
+        break;
+      case StepOp::subtract_variable:
+        last = subtract(last, variable(step.operand));
+        break;
+      case StepOp::multiply_variable:
+        last = multiply(last, variable(step.operand));
+        break;
+      case StepOp::divide_variable:
+        last = divide(interpreter, last, variable(step.operand));
+        break;
+      case StepOp::report_missing_parenthesis:
+        interpreter.errors.report_syntax_error(interpreter.current_line);
+        break;
+    }
+  }
+  return trailing_text_ ? 0 : stack[0];
+}
+
+}  // namespace kemu::vars

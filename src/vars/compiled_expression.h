@@ -1,0 +1,84 @@
+// Expression texts read once, when their statement compiles, into the steps their
+// evaluation takes. Running the steps gives what evaluate_expression gives on the text:
+// the same value, the same syntax messages and the same reads of key, ran#, fcnt and time,
+// in the same order and at the same moments relative to a division by zero.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kemu::core {
+struct Interpreter;
+}
+
+namespace kemu::vars {
+
+// What one step does; the operand is a value, a variable index or a letter's base index.
+enum class StepOp : std::uint8_t {
+  push_constant,
+  push_variable,
+  // Pops a subscript and pushes the variable at operand + subscript (16-bit index).
+  push_indexed,
+  // The value of the most recent system word, which a later unknown word repeats.
+  push_system_value,
+  // System words read their source here and remember the value; push adds it to the stack.
+  read_key,
+  read_random,
+  read_file_count,
+  read_time,
+  negate,
+  add,
+  subtract,
+  multiply,
+  divide,
+  // The right operand is the step's operand itself: a constant or a variable.
+  add_constant,
+  subtract_constant,
+  multiply_constant,
+  divide_constant,
+  add_variable,
+  subtract_variable,
+  multiply_variable,
+  divide_variable,
+  // A missing ")": the syntax error of the running line.
+  report_missing_parenthesis,
+};
+
+struct ExpressionStep {
+  StepOp op;
+  bool push;  // for the read_ steps: whether the value goes on the stack
+  std::int32_t operand;
+};
+
+class CompiledExpression {
+ public:
+  // The empty text.
+  CompiledExpression() : CompiledExpression(std::string_view()) {}
+  explicit CompiledExpression(std::string_view text);
+
+  std::int32_t evaluate(core::Interpreter& interpreter) const {
+    if (form_ == Form::constant) return constant_;
+    if (form_ == Form::variable) return variable_value(interpreter);
+    return run_steps(interpreter);
+  }
+
+  // The steps, for tests and the program dump.
+  const std::vector<ExpressionStep>& steps() const { return steps_; }
+  // True when characters trail the expression, which makes its value 0.
+  bool has_trailing_text() const { return trailing_text_; }
+
+ private:
+  enum class Form : std::uint8_t { constant, variable, steps };
+
+  std::int32_t variable_value(core::Interpreter& interpreter) const;
+  std::int32_t run_steps(core::Interpreter& interpreter) const;
+
+  std::vector<ExpressionStep> steps_;
+  bool trailing_text_ = false;
+  Form form_ = Form::steps;
+  std::int32_t constant_ = 0;
+};
+
+}  // namespace kemu::vars
