@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
-          libsdl2-dev)
+          imagemagick libsdl2-dev)
 
 install_missing_packages() {
   local missing=()
