@@ -12,6 +12,8 @@
 #include "host/programs.h"
 #include "host/wait_pause.h"
 #include "screen/drawing.h"
+#include "screen/pattern_statement.h"
+#include "screen/print_statement.h"
 #include "screen/put_mode.h"
 #include "screen/text_statements.h"
 #include "varfile/transfer.h"
@@ -36,8 +38,8 @@ constexpr StatementRow rows[] = {
   {"system",   Code::system,            host::compile_command, host::run_system},
   {"child",    Code::child,             host::compile_command, host::run_child},
   {"text",     Code::text,              screen::compile_text, screen::run_text},
-  {"pattern",  Code::pattern,           compile_unavailable,  nullptr},
-  {"print",    Code::print,             compile_unavailable,  nullptr},
+  {"pattern",  Code::pattern,           screen::compile_pattern, screen::run_pattern},
+  {"print",    Code::print,             screen::compile_print, screen::run_print},
   {"pset",     Code::pset,              screen::compile_pset, screen::run_pset},
   {"line",     Code::line,              screen::compile_line_or_box, screen::run_line},
   {"box",      Code::box,               screen::compile_line_or_box, screen::run_box},
@@ -66,6 +68,7 @@ constexpr StatementRow rows[] = {
   {"",         Code::string_assignment, vars::compile_assignment, vars::run_string_assignment},
   {"",         Code::file_assignment,   vars::compile_assignment, vars::run_file_assignment},
   {"",         Code::path_assignment,   vars::compile_assignment, vars::run_path_assignment},
+  {"",         Code::gmem_assignment,   vars::compile_assignment, vars::run_gmem_assignment},
   {"",         Code::reserved_9,        nullptr,              run_no_operation},
   {"",         Code::reserved_13,       nullptr,              run_no_operation},
   {"",         Code::reserved_18,       nullptr,              run_no_operation},
@@ -81,9 +84,9 @@ std::array<Handler, statement_code_count> make_handler_table() {
   return table;
 }
 
-const std::array<Handler, statement_code_count> handler_table = make_handler_table();
-
 }  // namespace
+
+const std::array<Handler, statement_code_count> handler_table = make_handler_table();
 
 std::span<const StatementRow> statement_rows() {
   return rows;
@@ -94,11 +97,6 @@ const StatementRow* find_keyword(std::string_view first_word) {
     if (!row.keyword.empty() && row.keyword == first_word) return &row;
   }
   return nullptr;
-}
-
-Handler handler_for(StatementCode code) {
-  const auto index = static_cast<std::size_t>(code);
-  return index < handler_table.size() ? handler_table[index] : nullptr;
 }
 
 const ProgramNode* run_no_operation(Interpreter& interpreter) {
