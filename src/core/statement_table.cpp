@@ -84,9 +84,9 @@ std::array<Handler, statement_code_count> make_handler_table() {
   return table;
 }
 
-const std::array<Handler, statement_code_count> handler_table = make_handler_table();
-
 }  // namespace
+
+const std::array<Handler, statement_code_count> handler_table = make_handler_table();
 
 std::span<const StatementRow> statement_rows() {
   return rows;
@@ -97,11 +97,6 @@ const StatementRow* find_keyword(std::string_view first_word) {
     if (!row.keyword.empty() && row.keyword == first_word) return &row;
   }
   return nullptr;
-}
-
-Handler handler_for(StatementCode code) {
-  const auto index = static_cast<std::size_t>(code);
-  return index < handler_table.size() ? handler_table[index] : nullptr;
 }
 
 const ProgramNode* run_no_operation(Interpreter& interpreter) {

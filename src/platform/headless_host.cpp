@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/programs.h"
+#include "platform/screenshot.h"
 
 namespace kemu::platform {
 
@@ -67,6 +68,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
       files_(absolute_mounts(options)),
+      screenshot_pattern_(options.screenshot),
+      start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes) {
   interrupt_received = 0;
   catch_interrupt_signal();
@@ -78,6 +81,7 @@ HeadlessHost::~HeadlessHost() {
 
 void HeadlessHost::console_write(std::string_view bytes) {
   console_.write(bytes);
+  text_screen_.write(bytes);
 }
 
 void HeadlessHost::standard_output(std::string_view bytes) {
@@ -90,7 +94,13 @@ void HeadlessHost::standard_error(std::string_view bytes) {
   std::fflush(stderr);
 }
 
-void HeadlessHost::end_of_script_run() {}
+void HeadlessHost::end_of_script_run() {
+  ++script_runs_;
+  if (!screenshot_pattern_) return;
+  // Relative names are taken from the directory kemu started in, which scripts may leave.
+  const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
+  save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
+}
 
 bool HeadlessHost::break_flag() {
   poll();

@@ -2,7 +2,9 @@
 // from the real or the virtual clock. The window backend builds on it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,9 @@ class HeadlessHost : public Host {
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  std::optional<std::string> screenshot_pattern_;
+  std::filesystem::path start_directory_;
+  int script_runs_ = 0;
   DiskSpace disk_space_;
 };
 

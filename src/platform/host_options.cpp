@@ -1,6 +1,8 @@
 // The host options of the command line.
 #include "platform/host_options.h"
 
+#include "platform/screenshot.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -114,6 +116,13 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_screenshot(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value))
+    return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  options.screenshot = value;
+  return {};
+}
+
 std::string apply_disk_free(HostOptions& options, const std::string& value) {
   std::uint64_t bytes = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
@@ -137,6 +146,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--screenshot",  apply_screenshot},
   {"--disk-free",   apply_disk_free},
 };
 // clang-format on
@@ -200,6 +210,9 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --screenshot=FILE     at the end of every script run, save the screen to FILE:
+                        .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
+                        "%d" in FILE becomes the run's number (1, 2, ...)
   --disk-free=BYTES     the files scripts write (variable files) may take BYTES
                         bytes in all; a write beyond that fails as on a full disk
   --help                print this text

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -28,6 +29,9 @@ struct AssignmentArgs : core::ArgumentBlock {
   std::string value_text;
   // The subscript of an indexed target; for a string target it keeps its "(".
   std::string index_text;
+  // The value (numeric kinds) and the subscript without a string target's "(".
+  CompiledExpression value;
+  CompiledExpression index;
 };
 
 // The value of a file$, path$ or gmem$ assignment, exactly as the line's normalisation left

@@ -243,7 +243,7 @@ TEST_F(AutomaticPause, WaitKeyPausesForKeysWithACharacter) {
 TEST_F(AutomaticPause, CtrlCInAKeyPauseEndsTheShowingOnly) {
   type_keys("@1000 ctrl-c");
   EXPECT_EQ(run("wait key\nputmode or\nprint p?.pcx\nwait off\nputmode\ndebug a\n"), "a=0\r\n");
-  EXPECT_EQ(screen_at(0, 0), 0x01);
+  EXPECT_EQ(work_at(0, 0), 0x01) << "the console text covers the screen there";
 }
 
 TEST_F(AutomaticPause, CtrlBreakEndsTheShowingAndTheRun) {
