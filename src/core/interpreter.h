@@ -13,6 +13,7 @@
 #include "core/loop_stack.h"
 #include "core/program.h"
 #include "core/return_stack.h"
+#include "host/sound.h"
 #include "host/timing.h"
 #include "platform/host.h"
 #include "screen/pcx_library.h"
@@ -51,6 +52,7 @@ struct Interpreter {
   ReturnStack returns;
   LoopStack loops;
   host::TimingState timing;
+  host::SoundState sound;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
   vars::FileList file_list;

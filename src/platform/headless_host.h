@@ -1,5 +1,6 @@
 // The headless backend: the machine kept in memory, keys typed from a key script, time
-// from the real or the virtual clock. The window backend builds on it.
+// from the real or the virtual clock, the speaker live and in files. The window backend builds on
+// it.
 #pragma once
 
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/screen_memory.h"
+#include "platform/speaker.h"
 #include "platform/text_screen.h"
 
 namespace kemu::platform {
@@ -63,6 +65,9 @@ class HeadlessHost : public Host {
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
+  void speaker_on(std::uint16_t divisor) override;
+  void speaker_off() override;
+
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
@@ -80,6 +85,7 @@ class HeadlessHost : public Host {
 
   std::string program_path() override;
 
+  void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
 
@@ -93,6 +99,7 @@ class HeadlessHost : public Host {
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
+  void take_termination_signal();
 
   HostClock clock_;
   KeyBuffer keys_;
@@ -102,6 +109,7 @@ class HeadlessHost : public Host {
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  Speaker speaker_;
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
