@@ -123,4 +123,10 @@ s=Screen(); s.put(rows['stripes'],0,0,PSET)
 case('key_pause_over_function_keys_and_ctrl_c',['--screenshot=screen.pbm'],
      'wait key\nprint *.pcx\nwait off\n',
      {'a.pcx':cp('checker'),'b.pcx':cp('stripes'),'c.pcx':cp('columns')},s,keys='@1000 f1 @1500 "x" @2000 f2 @2500 ctrl-c')
+# 8. Keys cut the automatic pauses short: the third picture shows when the break comes.
+s=Screen(); s.put(rows['columns'],0,0,PSET)
+case('automatic_pause_cut_short_by_keys',['--screenshot=screen.pbm'],
+     'wait 5000,on\nprint *.pcx\nwait off\n',
+     {'a.pcx':cp('checker'),'b.pcx':cp('stripes'),'c.pcx':cp('columns')},s,keys='@1000 "x" @1500 f1 @3000 ctrl-break')
+
 shutil.rmtree(tmpd)
