@@ -46,24 +46,38 @@ std::vector<std::uint8_t> random_picture(std::mt19937& random) {
 }
 
 // A folder of image_count pictures named as a camera or a script would name them, in
-// small letters (the DOS names of the list are capitals).
-const fs::path& picture_folder() {
-  static const fs::path folder = [] {
+// small letters (the DOS names of the list are capitals); removed when the program ends.
+class PictureFolder {
+ public:
+  PictureFolder() {
     std::string pattern = (fs::temp_directory_path() / "kemu-bench-slides-XXXXXX").string();
     if (!::mkdtemp(pattern.data())) std::abort();
+    path_ = pattern;
     std::mt19937 random(1);
     for (int i = 0; i < image_count; ++i) {
       char name[32];
       std::snprintf(name, sizeof name, "slide%04d.pcx", i);
       const std::vector<std::uint8_t> bytes = random_picture(random);
-      std::ofstream(fs::path(pattern) / name, std::ios::binary)
+      std::ofstream(path_ / name, std::ios::binary)
           .write(reinterpret_cast<const char*>(bytes.data()),
                  static_cast<std::streamsize>(bytes.size()));
     }
-    std::ofstream(fs::path(pattern) / "show.kem") << "file$=*.pcx\nprint file$\n";
-    return fs::path(pattern);
-  }();
-  return folder;
+    std::ofstream(path_ / "show.kem") << "file$=*.pcx\nprint file$\n";
+  }
+  ~PictureFolder() {
+    std::error_code error;
+    fs::current_path(fs::temp_directory_path(), error);
+    fs::remove_all(path_, error);
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& picture_folder() {
+  static const PictureFolder folder;
+  return folder.path();
 }
 
 // Images a second: the file list built and every picture loaded, decoded into work_buffer
