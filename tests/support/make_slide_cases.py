@@ -129,4 +129,18 @@ case('automatic_pause_cut_short_by_keys',['--screenshot=screen.pbm'],
      'wait 5000,on\nprint *.pcx\nwait off\n',
      {'a.pcx':cp('checker'),'b.pcx':cp('stripes'),'c.pcx':cp('columns')},s,keys='@1000 "x" @1500 f1 @3000 ctrl-break')
 
+# 9. The other put modes: not builds on work_buffer (a pixel drawn on the screen since
+#    vanishes), preset, nand and nor on the screen's picture (the pixel stays).
+NOT=lambda d,s:~s; NAND=lambda d,s:~(d&s); NOR=lambda d,s:~(d|s)
+screen=Screen(); screen.put(rows['checker'],0,0,PSET); work=Screen(); work.put(rows['checker'],0,0,PSET)
+def plot_corner(): screen.b[199][79] |= 0x01
+def show(mode, col, row, reads_screen):
+    if reads_screen: work.b=[r[:] for r in screen.b]
+    work.put(rows['small'],col,row,mode); screen.b=[r[:] for r in work.b]
+plot_corner(); show(NOT,0,0,False); plot_corner(); show(NOT,20,20,True)
+show(NAND,40,40,True); show(NOR,60,60,True)
+case('not_preset_nand_and_nor',['--screenshot=screen.pbm'],
+     'print checker.pcx\npset 639,199\nputmode not\nprint small.pcx\npset 639,199\nputmode preset\nlocate 20,20\nprint small.pcx\nputmode nand\nlocate 40,40\nprint small.pcx\nputmode nor\nlocate 60,60\nprint small.pcx\n',
+     {'checker.pcx':cp('checker'),'small.pcx':cp('small')},screen)
+
 shutil.rmtree(tmpd)
