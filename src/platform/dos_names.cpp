@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "platform/case_index.h"
 #include "platform/dos_search.h"
 #include "platform/sjis.h"
 
@@ -52,14 +53,6 @@ bool is_ascii_letter(char byte) {
 
 char ascii_upper(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
-}
-
-// Every ASCII letter in capitals, byte by byte: right for UTF-8, whose multi-byte sequences
-// hold no ASCII bytes.
-std::string ascii_upper_bytes(std::string_view text) {
-  std::string upper(text);
-  std::transform(upper.begin(), upper.end(), upper.begin(), ascii_upper);
-  return upper;
 }
 
 bool is_plain_ascii(std::string_view text) {
@@ -160,39 +153,21 @@ std::string host_name_for(std::string_view dos_bytes) {
   return sjis_to_utf8(dos_bytes).value_or(std::string(dos_bytes));
 }
 
-// The entry of `directory` that differs from `component` (or from its UTF-8 form) only in
-// ASCII letter case; the first in byte order when there are several.
-std::optional<fs::path> find_entry_ignoring_case(const fs::path& directory,
-                                                 std::string_view component,
-                                                 const std::optional<std::string>& utf8) {
-  const std::string sjis_key = sjis_ascii_upper(component);
-  const std::optional<std::string> utf8_key =
-      utf8 ? std::optional(ascii_upper_bytes(*utf8)) : std::nullopt;
-  std::optional<std::string> best;
-  std::error_code error;
-  for (fs::directory_iterator entry(directory, error), end; !error && entry != end;
-       entry.increment(error)) {
-    std::string name = entry->path().filename().string();
-    const bool matches =
-        sjis_ascii_upper(name) == sjis_key || (utf8_key && ascii_upper_bytes(name) == *utf8_key);
-    if (matches && (!best || name < *best)) best = std::move(name);
-  }
-  if (!best) return std::nullopt;
-  return directory / *best;
-}
-
 // The entry of `directory` that a non-navigation `component` names: the exact bytes, else
 // the UTF-8 conversion of a non-ASCII component, else a match ignoring case.
-std::optional<fs::path> find_entry(const fs::path& directory, const std::string& component) {
+std::optional<fs::path> find_entry(CaseIndex& index, const fs::path& directory,
+                                   const std::string& component) {
   if (entry_exists(directory / component)) return directory / component;
   const std::optional<std::string> utf8 =
       is_plain_ascii(component) ? std::nullopt : sjis_to_utf8(component);
   if (utf8 && entry_exists(directory / *utf8)) return directory / *utf8;
-  return find_entry_ignoring_case(directory, component, utf8);
+  const std::optional<std::string> name = index.find(directory, component, utf8);
+  if (!name) return std::nullopt;
+  return directory / *name;
 }
 
 // Moves `location` through one directory component; false when there is no such directory.
-bool enter(Location& location, const std::string& component) {
+bool enter(CaseIndex& index, Location& location, const std::string& component) {
   if (component == "..") {
     if (location.depth == 0) return true;  // never above the drive's root
     location.directory = location.directory.parent_path();
@@ -200,7 +175,7 @@ bool enter(Location& location, const std::string& component) {
     return true;
   }
   if (is_navigation(component)) return true;
-  const std::optional<fs::path> entry = find_entry(location.directory, component);
+  const std::optional<fs::path> entry = find_entry(index, location.directory, component);
   if (!entry || !is_directory_entry(*entry)) return false;
   location.directory = *entry;
   ++location.depth;
@@ -208,9 +183,10 @@ bool enter(Location& location, const std::string& component) {
 }
 
 // The existing file or directory `component` names within `location`.
-std::optional<fs::path> existing_entry(Location location, const std::string& component) {
-  if (!is_navigation(component)) return find_entry(location.directory, component);
-  if (!enter(location, component)) return std::nullopt;
+std::optional<fs::path> existing_entry(CaseIndex& index, Location location,
+                                       const std::string& component) {
+  if (!is_navigation(component)) return find_entry(index, location.directory, component);
+  if (!enter(index, location, component)) return std::nullopt;
   return location.directory;
 }
 
@@ -277,7 +253,7 @@ std::optional<DosFileSystem::Parent> DosFileSystem::locate_parent(std::string_vi
   Location location = located(*start, mounts_.at(drive));
   for (auto component = name->components.begin(); component + 1 != name->components.end();
        ++component) {
-    if (!enter(location, *component)) return std::nullopt;
+    if (!enter(case_index_, location, *component)) return std::nullopt;
   }
   return Parent{drive, std::move(location), std::move(name->components.back())};
 }
@@ -285,21 +261,21 @@ std::optional<DosFileSystem::Parent> DosFileSystem::locate_parent(std::string_vi
 std::optional<fs::path> DosFileSystem::find_existing(std::string_view dos_name) const {
   const std::optional<Parent> parent = locate_parent(dos_name, NameUse::file);
   if (!parent) return std::nullopt;
-  return existing_entry(parent->location, parent->last);
+  return existing_entry(case_index_, parent->location, parent->last);
 }
 
 std::optional<fs::path> DosFileSystem::path_for_create(std::string_view dos_name) const {
   const std::optional<Parent> parent = locate_parent(dos_name, NameUse::file);
   if (!parent || is_navigation(parent->last)) return std::nullopt;
   const fs::path& directory = parent->location.directory;
-  if (auto existing = find_entry(directory, parent->last)) return existing;
+  if (auto existing = find_entry(case_index_, directory, parent->last)) return existing;
   return directory / host_name_for(parent->last);
 }
 
 std::optional<fs::path> DosFileSystem::find_in_directory(const fs::path& directory,
-                                                         std::string_view name) {
+                                                         std::string_view name) const {
   if (is_navigation(name)) return std::nullopt;
-  return find_entry(directory, std::string(name));
+  return find_entry(case_index_, directory, std::string(name));
 }
 
 FilePointer DosFileSystem::open(std::string_view dos_name, FileMode mode) const {
@@ -338,7 +314,8 @@ bool DosFileSystem::select_drive(int drive) {
 bool DosFileSystem::change_directory(std::string_view dos_path) {
   const std::optional<Parent> parent = locate_parent(dos_path, NameUse::file);
   if (!parent) return false;
-  const std::optional<fs::path> target = existing_entry(parent->location, parent->last);
+  const std::optional<fs::path> target =
+      existing_entry(case_index_, parent->location, parent->last);
   if (!target || !is_directory_entry(*target)) return false;
   if (parent->drive == current_drive_) return enter_working_directory(*target);
   remembered_[parent->drive] = *target;

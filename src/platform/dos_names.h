@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/case_index.h"
 #include "platform/host.h"
 
 namespace kemu::platform {
@@ -39,8 +40,8 @@ class DosFileSystem {
 
   // The entry that DOS name component `name` (no separators) names in host `directory`:
   // its exact bytes, else its UTF-8 form, else a match ignoring ASCII letter case.
-  static std::optional<std::filesystem::path> find_in_directory(
-      const std::filesystem::path& directory, std::string_view name);
+  std::optional<std::filesystem::path> find_in_directory(const std::filesystem::path& directory,
+                                                         std::string_view name) const;
 
   // Opens an existing regular file "rb" (read_binary) or the path_for_create path "wb"
   // (write_binary). A directory never opens. Null on failure.
@@ -89,6 +90,7 @@ class DosFileSystem {
 
   std::map<char, std::filesystem::path> mounts_;      // upper-case letter -> host directory
   std::map<char, std::filesystem::path> remembered_;  // current directories of other drives
+  mutable CaseIndex case_index_;
   char current_drive_ = 'C';
 };
 

@@ -270,7 +270,7 @@ std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name)
 std::optional<std::string> HeadlessHost::find_program_in(std::string_view directory,
                                                          std::string_view name) {
   const std::optional<std::filesystem::path> path =
-      DosFileSystem::find_in_directory(std::filesystem::path(directory), name);
+      files_.find_in_directory(std::filesystem::path(directory), name);
   if (!path || !is_program_file(*path)) return std::nullopt;
   return path->string();
 }

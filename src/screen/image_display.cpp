@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/interpreter.h"
+#include "host/timing.h"
 #include "platform/host.h"
 #include "screen/pcx_library.h"
 #include "vars/file_list.h"
@@ -42,8 +43,15 @@ int show_image(core::Interpreter& interpreter) {
   return image_pause(interpreter);
 }
 
-int image_pause(core::Interpreter&) {
-  return 0;
+int image_pause(core::Interpreter& interpreter) {
+  switch (interpreter.timing.auto_wait_mode) {
+    case host::WaitMode::key:
+      return host::wait_for_key(interpreter) == -1 ? -1 : 0;
+    case host::WaitMode::on:
+      return host::wait_time(interpreter, interpreter.timing.auto_wait_time);
+    default:
+      return 0;
+  }
 }
 
 int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
@@ -51,6 +59,7 @@ int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
   if (found.empty()) {
     interpreter.errors.report_location(interpreter.current_line);
     interpreter.console_write(" cannot find ---> " + std::string(name) + "\r\n");
+    host::wait_for_key(interpreter);
     return -1;
   }
   for (const platform::FoundFile& file : found) {

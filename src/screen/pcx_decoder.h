@@ -29,7 +29,8 @@ PcxHeader read_pcx_header(std::span<const std::uint8_t, pcx_header_size> header)
 // The byte rule that stores image bytes; a combining rule has the same two operations.
 struct StoreBytes {
   void fill(std::uint8_t* target, std::uint8_t value, std::size_t count) const {
-    std::memset(target, value, count);
+    for (std::size_t i = 0; i < count; ++i)
+      target[i] = value;
   }
   void copy(std::uint8_t* target, const std::uint8_t* source, std::size_t count) const {
     std::memcpy(target, source, count);
@@ -63,15 +64,25 @@ class PcxRowWriter {
         first_column_((header.x_min >> 3) + origin.column),
         last_column_(first_column_ + header.bytes_per_line - 1),
         row_(header.y_min + origin.row),
-        column_(first_column_) {}
+        column_(first_column_),
+        visible_end_(std::min<std::int64_t>(last_column_ + 1, row_bytes)) {
+    point_at_row();
+  }
 
   bool ended() const { return row_ >= height_px; }
 
   void fill(std::uint8_t value, std::size_t count) {
+    // Most runs lie inside the current row and inside the bitmap.
+    if (row_pointer_ && column_ >= 0 &&
+        column_ + static_cast<std::int64_t>(count) <= visible_end_) {
+      rule_.fill(row_pointer_ + column_, value, count);
+      advance(static_cast<int>(count));
+      return;
+    }
     while (count > 0 && !ended()) {
       const int taken = take(count);
       const auto [from, to] = visible_columns(taken);
-      if (from < to) rule_.fill(row_start() + from, value, to - from);
+      if (from < to) rule_.fill(row_pointer_ + from, value, to - from);
       advance(taken);
       count -= taken;
     }
@@ -81,7 +92,7 @@ class PcxRowWriter {
     while (count > 0 && !ended()) {
       const int taken = take(count);
       const auto [from, to] = visible_columns(taken);
-      if (from < to) rule_.copy(row_start() + from, source + (from - column_), to - from);
+      if (from < to) rule_.copy(row_pointer_ + from, source + (from - column_), to - from);
       advance(taken);
       source += taken;
       count -= taken;
@@ -102,18 +113,23 @@ class PcxRowWriter {
 
   // The columns of the next `count` bytes that lie inside the bitmap (none off its rows).
   Columns visible_columns(int count) const {
-    if (row_ < 0) return {0, 0};
+    if (!row_pointer_) return {0, 0};
     return {std::max(column_, 0),
             static_cast<int>(std::min<std::int64_t>(std::int64_t{column_} + count, row_bytes))};
   }
 
-  std::uint8_t* row_start() const { return target_.data() + bitmap_offset(0, row_); }
+  // The current row's first byte, or null for a row off the bitmap.
+  void point_at_row() {
+    const bool visible = row_ >= 0 && row_ < height_px;
+    row_pointer_ = visible ? target_.data() + bitmap_offset(0, row_) : nullptr;
+  }
 
   void advance(int count) {
     column_ += count;
     if (column_ <= last_column_) return;
     column_ = first_column_;
     ++row_;
+    point_at_row();
   }
 
   std::span<std::uint8_t, bitmap_bytes> target_;
@@ -122,6 +138,8 @@ class PcxRowWriter {
   std::int64_t last_column_;
   int row_;
   int column_;
+  std::int64_t visible_end_;  // the column after the last one a row writes in the bitmap
+  std::uint8_t* row_pointer_ = nullptr;
 };
 
 // Decodes the image data after the header of `file` (a whole header, then the data) into

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -61,23 +62,33 @@ class SlideShow : public ::testing::Test {
                static_cast<std::streamsize>(bytes.size()));
   }
 
+  // Writes the script as t.kem.
+  void write_script(const std::string& script) {
+    std::ofstream(root_ / "t.kem", std::ios::binary) << script;
+  }
+
   // Runs the script; the console it wrote.
   std::string run(const std::string& script) {
-    std::ofstream(root_ / "t.kem", std::ios::binary) << script;
-    core::run_script(host_.interpreter(), "t.kem");
-    return host_.console();
+    write_script(script);
+    core::run_script(host_->interpreter(), "t.kem");
+    return host_->console();
   }
 
   std::uint8_t screen_at(int column, int row) {
-    return host_.interpreter().screen.screen[screen_offset(column, row)];
+    return host_->interpreter().screen.screen[screen_offset(column, row)];
   }
   std::uint8_t work_at(int column, int row) {
-    return host_.interpreter().screen.work_buffer.at(column, row);
+    return host_->interpreter().screen.work_buffer.at(column, row);
+  }
+
+  // A fresh interpreter whose typed keys come from `keys` (a key script).
+  void type_keys(const std::string& keys) {
+    host_ = std::make_unique<kemu::testing::TestHost>(keys);
   }
 
   fs::path saved_directory_;
   fs::path root_;
-  kemu::testing::TestHost host_;
+  std::unique_ptr<kemu::testing::TestHost> host_ = std::make_unique<kemu::testing::TestHost>();
 };
 
 TEST_F(SlideShow, AnImageLandsAtTheOrigin) {
@@ -135,12 +146,14 @@ TEST_F(SlideShow, AWildcardShowsEveryMatchInNameOrder) {
   EXPECT_EQ(screen_at(1, 0), 0x02);
 }
 
-TEST_F(SlideShow, ANameNothingMatchesIsReported) {
+TEST_F(SlideShow, ANameNothingMatchesIsReportedAndAwaitsAKey) {
   write("empty.pcx", {});
+  type_keys("@5000 \"a\" @6000 \"b\"");
   EXPECT_EQ(run("print none.pcx\nprint \"small.pcx\"\nprint empty.pcx\nprint small.pcx ; shown\n"),
             "\r\nt.kem 1: cannot find ---> none.pcx\r\n"
             "\r\nt.kem 2: cannot find ---> \"small.pcx\"\r\n");
   EXPECT_EQ(screen_at(0, 0), 0x3C);
+  EXPECT_GE(host_->host().elapsed_us(), 6'000'000) << "each message waits for a key";
 }
 
 TEST_F(SlideShow, FileListEntriesByNumber) {
@@ -158,7 +171,7 @@ TEST_F(SlideShow, FileListEntriesByNumber) {
 TEST_F(SlideShow, GmemLoadsThePatternSheetAtTheOrigin) {
   write("sheet.pcx", filled_pcx(2, 2, 0x5A));
   EXPECT_EQ(run("locate 1,1\ngmem$=sheet.pcx\nlocate 0,0\ngmem$=missing.pcx\n"), "");
-  const BankedBitmap& sheet = host_.interpreter().screen.pattern_buffer;
+  const BankedBitmap& sheet = host_->interpreter().screen.pattern_buffer;
   EXPECT_EQ(sheet.at(1, 1), 0x5A);
   EXPECT_EQ(sheet.at(2, 2), 0x5A);
   EXPECT_EQ(sheet.at(0, 0), 0x00);
@@ -190,6 +203,56 @@ TEST_F(SlideShow, PatternIsClippedAtTheBitmapsEdges) {
 TEST_F(SlideShow, PatternCornersOutOfRangeEndTheRun) {
   EXPECT_EQ(run("pattern 80,0,0,300\ndebug a\n"),
             "\r\nt.kem 1:Out of range x1=80\r\nt.kem 1:Out of range y2=300\r\n");
+}
+
+// Three one-byte images, each setting its own bit of byte 0 under or.
+class AutomaticPause : public SlideShow {
+ protected:
+  void SetUp() override {
+    SlideShow::SetUp();
+    write("p1.pcx", filled_pcx(1, 1, 0x01));
+    write("p2.pcx", filled_pcx(1, 1, 0x02));
+    write("p3.pcx", filled_pcx(1, 1, 0x04));
+  }
+  double seconds() { return host_->host().elapsed_us() / 1e6; }
+};
+
+TEST_F(AutomaticPause, WaitOnPausesAfterEveryImage) {
+  EXPECT_EQ(run("wait 3000,on\nputmode or\nprint p?.pcx\nwait off\nputmode\n"), "");
+  EXPECT_EQ(screen_at(0, 0), 0x07);
+  // Each pause ends at the 55th tick edge after it starts: 3.0 to 3.02 s.
+  EXPECT_GT(seconds(), 9.0);
+  EXPECT_LT(seconds(), 9.5);
+}
+
+TEST_F(AutomaticPause, AKeyCutsAPauseShort) {
+  type_keys("@1000 \"a\"");
+  EXPECT_EQ(run("wait 3000,on\nputmode or\nfile$=p?.pcx\nprint file$\nwait off\nputmode\n"), "");
+  EXPECT_EQ(screen_at(0, 0), 0x07);
+  EXPECT_GT(seconds(), 7.0);
+  EXPECT_LT(seconds(), 7.5);
+}
+
+TEST_F(AutomaticPause, WaitKeyPausesForKeysWithACharacter) {
+  type_keys("@1000 \"a\" @2000 f1 @3000 \"b\" @4000 \"c\"");
+  EXPECT_EQ(run("wait key\nputmode or\nprint p?.pcx\nwait off\nputmode\n"), "");
+  EXPECT_EQ(screen_at(0, 0), 0x07);
+  EXPECT_GT(seconds(), 4.0);
+}
+
+TEST_F(AutomaticPause, CtrlCInAKeyPauseEndsTheShowingOnly) {
+  type_keys("@1000 ctrl-c");
+  EXPECT_EQ(run("wait key\nputmode or\nprint p?.pcx\nwait off\nputmode\ndebug a\n"), "a=0\r\n");
+  EXPECT_EQ(work_at(0, 0), 0x01) << "the console text covers the screen there";
+}
+
+TEST_F(AutomaticPause, CtrlBreakEndsTheShowingAndTheRun) {
+  type_keys("@1000 ctrl-break");
+  write_script("wait 3000,on\nputmode or\nfile$=p?.pcx\nprint file$\ndebug a\n");
+  EXPECT_EQ(core::run_script(host_->interpreter(), "t.kem"), -1);
+  EXPECT_EQ(host_->console(), "");
+  EXPECT_EQ(screen_at(0, 0), 0x01);
+  EXPECT_LT(seconds(), 1.5);
 }
 
 struct CompileCase {
