@@ -4,6 +4,13 @@
 // the files the run leaves behind. kemu runs headless on the virtual clock. Output is kept
 // under the build tree with a note of each difference; KEMU_E2E_UPDATE=1 rewrites the
 // expected files instead of comparing (check every one by hand before committing it).
+//
+// Optional files of a case: `program` holding "zorva" runs the data bank reader with the
+// args alone instead of kemu; `env` holds NAME=VALUE lines set for the run (a NAME alone
+// unsets it). Every run has the directories of kemu, zorva and the stand-in child program
+// first on PATH, and no COMSPEC or KEMU_SHARED_SERVICE unless `env` sets them. In args,
+// env and the expected files, @KEMU@, @ZORVA@, @STAND_IN@ and @WORK@ stand for the
+// programs' paths and the working directory.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -104,7 +111,54 @@ int wait_with_limit(pid_t child) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int run_kemu(const std::vector<std::string>& arguments, const fs::path& work, const fs::path& out) {
+// The placeholders and what they stand for in one run.
+std::vector<std::pair<std::string, std::string>> placeholders(const fs::path& work) {
+  return {
+      {"@KEMU@",     KEMU_BINARY   },
+      {"@ZORVA@",    ZORVA_BINARY  },
+      {"@STAND_IN@", STAND_IN_CHILD},
+      {"@WORK@",     work.string() }
+  };
+}
+
+std::string with_values(std::string text, const fs::path& work) {
+  for (const auto& [name, value] : placeholders(work))
+    text = replace_all(text, name, value);
+  return text;
+}
+
+std::string with_placeholders(std::string text, const fs::path& work) {
+  for (const auto& [name, value] : placeholders(work))
+    text = replace_all(text, value, name);
+  return text;
+}
+
+// The environment changes of a run: PATH first, then the case's own lines.
+std::vector<std::string> environment_lines(const fs::path& case_dir, const fs::path& work) {
+  const char* path = std::getenv("PATH");
+  std::vector<std::string> lines = {"PATH=" + fs::path(KEMU_BINARY).parent_path().string() + ":" +
+                                        fs::path(ZORVA_BINARY).parent_path().string() + ":" +
+                                        fs::path(STAND_IN_CHILD).parent_path().string() + ":" +
+                                        (path ? path : "/usr/bin:/bin"),
+                                    "COMSPEC", "KEMU_SHARED_SERVICE"};
+  for (const std::string& line : read_lines(case_dir / "env"))
+    lines.push_back(with_values(line, work));
+  return lines;
+}
+
+void apply_environment(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
+    const std::size_t equals = line.find('=');
+    if (equals == std::string::npos)
+      unsetenv(line.c_str());
+    else
+      setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+  }
+}
+
+int run_program(const std::vector<std::string>& arguments,
+                const std::vector<std::string>& environment, const fs::path& work,
+                const fs::path& out) {
   std::vector<char*> argv;
   for (const std::string& argument : arguments)
     argv.push_back(const_cast<char*>(argument.c_str()));
@@ -112,6 +166,7 @@ int run_kemu(const std::vector<std::string>& arguments, const fs::path& work, co
   const pid_t child = fork();
   if (child == 0) {
     if (chdir(work.c_str()) != 0) _exit(127);
+    apply_environment(environment);
     std::freopen("/dev/null", "rb", stdin);
     std::freopen((out / "stdout").c_str(), "wb", stdout);
     std::freopen((out / "stderr").c_str(), "wb", stderr);
@@ -128,13 +183,15 @@ CaseRun run_case(const fs::path& case_dir, const fs::path& out) {
   if (fs::exists(case_dir / "input")) {
     fs::copy(case_dir / "input", work, fs::copy_options::recursive);
   }
+  const std::vector<std::string> program = read_lines(case_dir / "program");
   std::vector<std::string> arguments = {KEMU_BINARY, "--headless", "--clock=virtual",
                                         "--console=off",
                                         "--console-log=" + (out / "console").string()};
+  if (!program.empty() && program.front() == "zorva") arguments = {ZORVA_BINARY};
   for (const std::string& line : read_lines(case_dir / "args"))
-    arguments.push_back(line);
+    arguments.push_back(with_values(line, work));
   CaseRun run;
-  run.status = run_kemu(arguments, work, out);
+  run.status = run_program(arguments, environment_lines(case_dir, work), work, out);
   run.console = read_file(out / "console");
   run.standard_output = read_file(out / "stdout");
   run.standard_error = read_file(out / "stderr");
@@ -147,17 +204,16 @@ CaseRun run_case(const fs::path& case_dir, const fs::path& out) {
   return run;
 }
 
-std::string expected_text(const fs::path& expected, const std::string& name) {
+std::string expected_text(const fs::path& expected, const std::string& name, const fs::path& work) {
   const fs::path path = expected / name;
   if (!fs::exists(path)) return {};
-  return replace_all(read_file(path), "@KEMU@", KEMU_BINARY);
+  return with_values(read_file(path), work);
 }
 
-void update_expected(const fs::path& expected, const CaseRun& run) {
+void update_expected(const fs::path& expected, const CaseRun& run, const fs::path& work) {
   fs::remove_all(expected);
   auto keep = [&](const std::string& name, const std::string& contents) {
-    if (!contents.empty())
-      write_file(expected / name, replace_all(contents, KEMU_BINARY, "@KEMU@"));
+    if (!contents.empty()) write_file(expected / name, with_placeholders(contents, work));
   };
   keep("console", run.console);
   keep("stdout", run.standard_output);
@@ -174,11 +230,11 @@ void compare_stream(const std::string& what, const std::string& expected,
                               << escaped(actual);
 }
 
-void compare(const fs::path& expected, const CaseRun& run) {
-  compare_stream("console", expected_text(expected, "console"), run.console);
-  compare_stream("standard output", expected_text(expected, "stdout"), run.standard_output);
-  compare_stream("standard error", expected_text(expected, "stderr"), run.standard_error);
-  const std::string status = expected_text(expected, "status");
+void compare(const fs::path& expected, const CaseRun& run, const fs::path& work) {
+  compare_stream("console", expected_text(expected, "console", work), run.console);
+  compare_stream("standard output", expected_text(expected, "stdout", work), run.standard_output);
+  compare_stream("standard error", expected_text(expected, "stderr", work), run.standard_error);
+  const std::string status = expected_text(expected, "status", work);
   EXPECT_EQ(status.empty() ? 0 : std::stoi(status), run.status) << "exit status differs";
   const auto expected_files = files_under(expected / "files");
   for (const auto& [name, contents] : expected_files) {
@@ -208,13 +264,14 @@ class EndToEnd : public testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesExpectedOutput) {
   const fs::path case_dir = fs::path(E2E_CASES_DIR) / GetParam();
-  const CaseRun run = run_case(case_dir, fs::path(E2E_ACTUAL_DIR) / GetParam());
+  const fs::path out = fs::path(E2E_ACTUAL_DIR) / GetParam();
+  const CaseRun run = run_case(case_dir, out);
   const char* update = std::getenv("KEMU_E2E_UPDATE");
   if (update && std::string(update) == "1") {
-    update_expected(case_dir / "expected", run);
+    update_expected(case_dir / "expected", run, out / "work");
     GTEST_SKIP() << "expected output rewritten";
   }
-  compare(case_dir / "expected", run);
+  compare(case_dir / "expected", run, out / "work");
 }
 
 std::string test_name(const testing::TestParamInfo<std::string>& info) {

@@ -1,6 +1,9 @@
 // The error reporter and its table of messages.
 #include "core/errors.h"
 
+#include <charconv>
+#include <new>
+
 #include "platform/host.h"
 
 namespace kemu::core {
@@ -38,8 +41,23 @@ std::string_view error_message(std::uint16_t code) {
   return {};
 }
 
+void ErrorReporter::set_script_name(std::string_view name) {
+  try {
+    script_name_ = name;
+  } catch (const std::bad_alloc&) {
+    script_name_ = "(NULL)";
+  }
+}
+
+// Written in pieces that need no memory, so that a report of exhausted memory gets through.
 void ErrorReporter::report_location(std::uint16_t line_number) {
-  host_.console_write("\r\n" + script_name_ + " " + std::to_string(line_number) + ":");
+  char number[8];
+  const auto end = std::to_chars(number, number + sizeof number, line_number).ptr;
+  host_.console_write("\r\n");
+  host_.console_write(script_name_);
+  host_.console_write(" ");
+  host_.console_write(std::string_view(number, static_cast<std::size_t>(end - number)));
+  host_.console_write(":");
 }
 
 int ErrorReporter::report_code(std::uint16_t code) {

@@ -34,8 +34,9 @@ class ErrorReporter {
  public:
   explicit ErrorReporter(platform::Host& host) : host_(host) {}
 
-  // The name of the script being compiled or run, as it stood on the command line.
-  void set_script_name(std::string_view name) { script_name_ = name; }
+  // The name of the script being compiled or run, as it stood on the command line; "(NULL)"
+  // when no memory is left for a copy.
+  void set_script_name(std::string_view name);
   const std::string& script_name() const { return script_name_; }
 
   // "\r\n<script> <line>:" and nothing else.

@@ -5,6 +5,9 @@
 
 namespace kemu::core {
 
+Interpreter::Interpreter(platform::Host& host_layer)
+    : host(host_layer), errors(host_layer), screen(host_layer.screen_memory()) {}
+
 void Interpreter::console_write(std::string_view text) {
   host.console_write(text);
 }

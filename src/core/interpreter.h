@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "core/errors.h"
@@ -13,7 +15,9 @@
 #include "core/return_stack.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "screen/screen_state.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 
@@ -24,7 +28,7 @@ namespace kemu::core {
 enum class BreakCheck { keep_flag, clear_flag };
 
 struct Interpreter {
-  explicit Interpreter(platform::Host& host_layer) : host(host_layer), errors(host_layer) {}
+  explicit Interpreter(platform::Host& host_layer);
 
   // True when a Ctrl-Break is pending. Every call is one poll of the host.
   bool check_break(BreakCheck check) {
@@ -48,7 +52,11 @@ struct Interpreter {
   host::TimingState timing;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
+  vars::FileList file_list;
+  // The drive and directory a script run started in, to return to after it.
+  std::optional<std::string> start_directory;
   vars::RandomGenerator random;
+  screen::ScreenState screen;
 };
 
 }  // namespace kemu::core

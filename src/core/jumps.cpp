@@ -3,8 +3,6 @@
 // taken.
 #include "core/jumps.h"
 
-#include <new>
-
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 
@@ -78,9 +76,7 @@ const ProgramNode* run_goto(Interpreter& interpreter) {
 }
 
 const ProgramNode* run_gosub(Interpreter& interpreter) {
-  try {
-    interpreter.returns.push(interpreter.current_node);
-  } catch (const std::bad_alloc&) {
+  if (!interpreter.returns.push(interpreter.current_node)) {
     interpreter.errors.report_code(ErrorCode::runtime_error);
     return nullptr;
   }

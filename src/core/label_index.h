@@ -20,7 +20,8 @@ struct LabelTarget {
 
 class LabelIndex {
  public:
-  // Indexes the program's labels: a name defined twice keeps its first definition.
+  // Indexes the program's labels: a name defined twice keeps its first definition. Without
+  // memory for the index, lookups walk the list instead, with the same results.
   void build(const Program& program);
   // The label node of that name, or null; built anew first when the program has changed.
   const ProgramNode* find(const Program& program, std::string_view name);
@@ -33,8 +34,17 @@ class LabelIndex {
  private:
   void look_up(const Program& program, const LabelTarget& target);
 
-  std::unordered_map<std::string, const ProgramNode*> labels_;
+  // Looks names up without making strings of them, so a jump needs no memory.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const {
+      return std::hash<std::string_view>{}(name);
+    }
+  };
+
+  std::unordered_map<std::string, const ProgramNode*, NameHash, std::equal_to<>> labels_;
   std::uint64_t built_at_ = 0;
+  bool complete_ = false;
 };
 
 }  // namespace kemu::core

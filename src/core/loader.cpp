@@ -36,46 +36,62 @@ std::optional<std::string> label_name(std::string_view first_word) {
   return std::string(first_word.substr(start, end - start));
 }
 
-int run_compile_routine(Interpreter& interpreter, CompileRoutine compile, std::uint16_t line_number,
-                        std::optional<std::string> text) {
-  try {
-    return compile(interpreter, line_number, std::move(text)) == 0 ? 0 : -1;
-  } catch (const std::bad_alloc&) {
-    interpreter.program.drop_arguments();
-    return interpreter.errors.report_no_memory(line_number);
-  }
-}
-
 int compile_keyword(Interpreter& interpreter, const StatementRow& row, std::string_view line,
                     std::size_t word_end, std::uint16_t line_number) {
   interpreter.program.append_node(line_number, row.code);
-  return run_compile_routine(interpreter, row.compile, line_number, argument_text(line, word_end));
+  return row.compile(interpreter, line_number, argument_text(line, word_end)) == 0 ? 0 : -1;
 }
 
 int compile_label_line(Interpreter& interpreter, std::string_view first_word,
                        std::uint16_t line_number) {
   interpreter.program.append_node(line_number, StatementCode::label);
-  return run_compile_routine(interpreter, compile_label, line_number, label_name(first_word));
+  return compile_label(interpreter, line_number, label_name(first_word));
+}
+
+// Shows the progress counter and compiles the piece unless it is a comment or blank. Running
+// out of memory anywhere in the line (its node, its block, its texts) fails the line.
+int compile_piece(Interpreter& interpreter, std::string_view piece, std::uint16_t line_number) {
+  try {
+    interpreter.host.standard_error(std::to_string(line_number) + "\r");
+    const std::string_view rest = piece.substr(skip_blanks(piece));
+    if (is_comment_or_blank(rest)) return 0;
+    return compile_line(interpreter, rest, line_number);
+  } catch (const std::bad_alloc&) {
+    return interpreter.errors.report_no_memory(line_number);
+  }
 }
 
 // Reads the pieces of the file and compiles them until the end, a failing line or a
 // Ctrl-Break.
 void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
   std::string piece;
+  try {
+    piece.reserve(line_piece_size + 1);
+  } catch (const std::bad_alloc&) {
+    interpreter.errors.report_no_memory(1);
+    return;
+  }
   std::uint16_t line_counter = 0;
   while (reader.read_line(piece, line_piece_size)) {
     if (interpreter.check_break(BreakCheck::keep_flag)) return;
     // A zero byte ends the text of the line, as it would a C string.
     piece.resize(std::string_view(piece.c_str()).size());
     ++line_counter;
-    interpreter.host.standard_error(std::to_string(line_counter) + "\r");
-    const std::string_view rest = std::string_view(piece).substr(skip_blanks(piece));
-    if (is_comment_or_blank(rest)) continue;
     const std::size_t nodes_before = interpreter.program.size();
-    if (compile_line(interpreter, rest, line_counter) != 0) {
+    if (compile_piece(interpreter, piece, line_counter) != 0) {
+      // The failing line leaves no node behind.
       if (interpreter.program.size() > nodes_before) interpreter.program.remove_tail();
       return;
     }
+  }
+}
+
+// A script the memory does not suffice to look up cannot be opened either.
+platform::FilePointer open_script(Interpreter& interpreter, std::string_view file_name) {
+  try {
+    return interpreter.host.open_script(file_name);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
   }
 }
 
@@ -101,8 +117,7 @@ int compile_line(Interpreter& interpreter, std::string_view line, std::uint16_t 
     return compile_keyword(interpreter, *row, line, word_end, line_number);
   }
   if (line.find('=') != std::string_view::npos) {
-    return run_compile_routine(interpreter, vars::compile_assignment, line_number,
-                               std::string(line));
+    return vars::compile_assignment(interpreter, line_number, std::string(line));
   }
   if (line.find(':') != std::string_view::npos) {
     return compile_label_line(interpreter, first_word, line_number);
@@ -112,10 +127,11 @@ int compile_line(Interpreter& interpreter, std::string_view line, std::uint16_t 
 
 int load_script(Interpreter& interpreter, std::string_view file_name) {
   interpreter.errors.set_script_name(file_name);
-  platform::FilePointer file =
-      interpreter.host.open_file(file_name, platform::FileMode::read_binary);
+  platform::FilePointer file = open_script(interpreter, file_name);
   if (!file) {
-    interpreter.console_write("cannot open file ---> " + std::string(file_name) + "\r\n");
+    interpreter.console_write("cannot open file ---> ");
+    interpreter.console_write(file_name);
+    interpreter.console_write("\r\n");
     return -1;
   }
   interpreter.program.start();

@@ -8,6 +8,8 @@
 #include "host/machine_check.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "screen/video.h"
+#include "vars/file_list.h"
 #include "vars/file_names.h"
 #include "vars/library_error.h"
 
@@ -51,11 +53,14 @@ void report_variable_error(Interpreter& interpreter) {
 }
 
 // Undoes the preparation in reverse order.
-void release_run(Interpreter& interpreter) {
+void release_run(Interpreter& interpreter, std::uint8_t saved_video_mode) {
+  vars::release_file_list(interpreter);
   interpreter.returns.clear();
   interpreter.variables.set_extra_count(-1);
   interpreter.variables.set_numeric_home(nullptr);
   interpreter.service.withdraw();
+  screen::restore_video(interpreter.host, saved_video_mode);
+  vars::return_to_start_directory(interpreter.host, interpreter.start_directory);
 }
 
 // Compiles the script and runs it unless a Ctrl-Break is pending; -1 after a Ctrl-Break.
@@ -63,6 +68,32 @@ int compile_and_run(Interpreter& interpreter, std::string_view file_name) {
   if (load_script(interpreter, file_name) != 0) return 0;
   if (interpreter.check_break(BreakCheck::clear_flag)) return -1;
   return run_program(interpreter) != 0 ? -1 : 0;
+}
+
+// The steps of one script's run, in their fixed order.
+int prepare_and_run(Interpreter& interpreter, std::string_view file_name) {
+  if (host::check_machine(interpreter) != 'I') {
+    interpreter.console_write("Cannot run!  not HP 200LX.\r\n");
+    return -1;
+  }
+  interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
+  host::calibrate_clock(interpreter);
+  interpreter.start_directory = vars::record_start_directory(interpreter.host);
+  const std::uint8_t saved_video_mode = screen::enter_graphics_mode(interpreter.host);
+  prepare_break(interpreter);
+  interpreter.host.flush_keys();
+  screen::hide_cursor(interpreter.host);
+  install_shared_service(interpreter);
+  if (interpreter.variables.set_extra_count(0) != 0) {
+    report_variable_error(interpreter);
+    release_run(interpreter, saved_video_mode);
+    return -1;
+  }
+  interpreter.returns.clear();
+  interpreter.loops.clear();
+  const int status = compile_and_run(interpreter, file_name);
+  release_run(interpreter, saved_video_mode);
+  return status;
 }
 
 }  // namespace
@@ -85,24 +116,8 @@ int run_entry_point(Interpreter& interpreter, std::span<const std::string> argum
 }
 
 int run_script(Interpreter& interpreter, std::string_view file_name) {
-  if (host::check_machine(interpreter) != 'I') {
-    interpreter.console_write("Cannot run!  not HP 200LX.\r\n");
-    return -1;
-  }
-  interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
-  host::calibrate_clock(interpreter);
-  prepare_break(interpreter);
-  interpreter.host.flush_keys();
-  install_shared_service(interpreter);
-  if (interpreter.variables.set_extra_count(0) != 0) {
-    report_variable_error(interpreter);
-    release_run(interpreter);
-    return -1;
-  }
-  interpreter.returns.clear();
-  interpreter.loops.clear();
-  const int status = compile_and_run(interpreter, file_name);
-  release_run(interpreter);
+  const int status = prepare_and_run(interpreter, file_name);
+  interpreter.host.end_of_script_run();
   return status;
 }
 

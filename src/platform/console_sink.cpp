@@ -14,6 +14,13 @@ bool write_now(std::FILE* stream, std::string_view bytes) {
   return std::fflush(stream) == 0 && written;
 }
 
+bool is_ascii(std::string_view bytes) {
+  for (const char byte : bytes) {
+    if (static_cast<unsigned char>(byte) >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void ConsoleSink::write(std::string_view bytes) {
@@ -31,7 +38,12 @@ void ConsoleSink::write_mirror(std::string_view bytes) {
   bool written = true;
   switch (mirror_) {
     case ConsoleMirror::utf8:
-      written = write_now(stdout, to_utf8_.feed(bytes));
+      // ASCII is its own UTF-8; passing it straight needs no memory, so that even a report
+      // of exhausted memory is shown.
+      if (!to_utf8_.holds_lead_byte() && is_ascii(bytes))
+        written = write_now(stdout, bytes);
+      else
+        written = write_now(stdout, to_utf8_.feed(bytes));
       break;
     case ConsoleMirror::sjis:
       written = write_now(stdout, bytes);

@@ -296,6 +296,12 @@ std::optional<fs::path> DosFileSystem::path_for_create(std::string_view dos_name
   return directory / host_name_for(parent->last);
 }
 
+std::optional<fs::path> DosFileSystem::find_in_directory(const fs::path& directory,
+                                                         std::string_view name) {
+  if (is_navigation(name)) return std::nullopt;
+  return find_entry(directory, std::string(name));
+}
+
 FilePointer DosFileSystem::open(std::string_view dos_name, FileMode mode) const {
   const bool reading = mode == FileMode::read_binary;
   const std::optional<fs::path> path =
@@ -340,11 +346,15 @@ bool DosFileSystem::change_directory(std::string_view dos_path) {
 }
 
 std::string DosFileSystem::current_directory_text() const {
+  return current_directory_name().value_or(std::string{current_drive_, ':', '\\'});
+}
+
+std::optional<std::string> DosFileSystem::current_directory_name() const {
   std::string text{current_drive_, ':', '\\'};
   const std::optional<fs::path> cwd = working_directory();
-  if (!cwd) return text;
+  if (!cwd) return std::nullopt;
   const auto below = components_below(*cwd, mounts_.at(current_drive_));
-  if (!below) return text;
+  if (!below) return std::nullopt;
   for (std::size_t index = 0; index < below->size(); ++index) {
     if (index > 0) text += '\\';
     text += dos_bytes_for((*below)[index].string());

@@ -37,6 +37,11 @@ class DosFileSystem {
   // new host name in UTF-8 (its raw bytes when it does not convert).
   std::optional<std::filesystem::path> path_for_create(std::string_view dos_name) const;
 
+  // The entry that DOS name component `name` (no separators) names in host `directory`:
+  // its exact bytes, else its UTF-8 form, else a match ignoring ASCII letter case.
+  static std::optional<std::filesystem::path> find_in_directory(
+      const std::filesystem::path& directory, std::string_view name);
+
   // Opens an existing regular file "rb" (read_binary) or the path_for_create path "wb"
   // (write_binary). A directory never opens. Null on failure.
   FilePointer open(std::string_view dos_name, FileMode mode) const;
@@ -65,6 +70,8 @@ class DosFileSystem {
   // the host converted to Shift-JIS. Just "X:\" when the working directory is outside the
   // current drive's directory.
   std::string current_directory_text() const;
+  // The same, or none when the working directory is outside the current drive's directory.
+  std::optional<std::string> current_directory_name() const;
 
  private:
   enum class NameUse { file, search_pattern };

@@ -1,20 +1,46 @@
 // The headless backend. SIGINT (Ctrl-C in the host terminal) acts as the Ctrl-Break key,
-// so a running script stops as it would on the palmtop.
+// so a running script stops as it would on the palmtop; while a program started by the
+// script runs, the Ctrl-C is that program's alone.
 #include "platform/headless_host.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 
+#include "platform/programs.h"
+#include "platform/screenshot.h"
+
 namespace kemu::platform {
 
 namespace {
 
-extern "C" void note_interrupt(int);
+volatile std::sig_atomic_t interrupt_received = 0;
+
+extern "C" void note_interrupt(int) {
+  interrupt_received = 1;
+}
 
 struct sigaction previous_interrupt_action;
+
+// Sleeps until SIGINT has been caught; SIGINT is blocked while the flag is tested, so a
+// signal cannot slip in between the test and the sleep.
+void await_interrupt_signal() {
+  sigset_t interrupt_only;
+  sigset_t previous_mask;
+  sigemptyset(&interrupt_only);
+  sigaddset(&interrupt_only, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous_mask);
+  sigset_t waiting_mask = previous_mask;
+  sigdelset(&waiting_mask, SIGINT);
+  while (!interrupt_received)
+    sigsuspend(&waiting_mask);
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+}
 
 // No SA_RESTART: a sleeping wait returns early when the signal arrives.
 void catch_interrupt_signal() {
@@ -34,22 +60,18 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 }  // namespace
 
-volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
-
-extern "C" void note_interrupt(int) {
-  HeadlessHost::note_interrupt_signal();
-}
-
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
     : clock_(options.clock_mode, options.start_time_s),
       typed_keys_(std::move(typed_keys)),
-      keys_left_to_type_(!typed_keys_.empty()),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
-      files_(absolute_mounts(options)) {
-  interrupt_received_ = 0;
+      files_(absolute_mounts(options)),
+      screenshot_pattern_(options.screenshot),
+      start_directory_(std::filesystem::current_path()),
+      disk_space_(options.disk_free_bytes) {
+  interrupt_received = 0;
   catch_interrupt_signal();
 }
 
@@ -59,6 +81,7 @@ HeadlessHost::~HeadlessHost() {
 
 void HeadlessHost::console_write(std::string_view bytes) {
   console_.write(bytes);
+  text_screen_.write(bytes);
 }
 
 void HeadlessHost::standard_output(std::string_view bytes) {
@@ -69,6 +92,23 @@ void HeadlessHost::standard_output(std::string_view bytes) {
 void HeadlessHost::standard_error(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
+}
+
+void HeadlessHost::end_of_script_run() {
+  ++script_runs_;
+  if (!screenshot_pattern_) return;
+  // Relative names are taken from the directory kemu started in, which scripts may leave.
+  const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
+  save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
+}
+
+bool HeadlessHost::break_flag() {
+  poll();
+  return break_flag_;
+}
+
+void HeadlessHost::clear_break_flag() {
+  break_flag_ = false;
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
@@ -100,14 +140,34 @@ std::uint32_t HeadlessHost::read_ticks() {
 void HeadlessHost::idle_until_tick(std::uint32_t tick) {
   const std::uint32_t ticks_now = clock_.ticks();
   if (tick <= ticks_now) return;
-  // The tick count runs from 0 at start, so a later count maps straight to host time.
-  std::int64_t wake_us = HostClock::us_for_tick(tick);
-  if (next_typed_key_ < typed_keys_.size()) {
-    wake_us = std::min(wake_us, typed_keys_[next_typed_key_].at_us);
-  }
-  if (!interrupt_received_) clock_.advance_to(wake_us);
+  // A count past the day's last tick is reached when the count is set back at midnight.
+  const std::uint32_t ticks_to_go = std::min(tick, bios_ticks_per_day) - ticks_now;
+  idle_until_us(HostClock::us_for_tick(clock_.ticks_since_start() + ticks_to_go));
+}
+
+void HeadlessHost::idle_until_us(std::int64_t at_us) {
+  if (!interrupt_received) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
   take_interrupt_signal();
+}
+
+// The real clock sleeps at most to the next tick edge, so a signal that slips in just before
+// the sleep begins delays nothing for long. The virtual clock jumps; with nothing ahead of it
+// the process sleeps until a signal.
+void HeadlessHost::sleep_until(std::int64_t wake_us) {
+  if (clock_.mode() == ClockMode::real) {
+    const std::int64_t next_edge_us = HostClock::us_for_tick(clock_.ticks_since_start() + 1);
+    clock_.advance_to(std::min(wake_us, next_edge_us));
+  } else if (wake_us == no_deadline_us) {
+    await_interrupt_signal();
+  } else {
+    clock_.advance_to(wake_us);
+  }
+}
+
+std::int64_t HeadlessHost::next_typed_key_us() const {
+  if (next_typed_key_ < typed_keys_.size()) return typed_keys_[next_typed_key_].at_us;
+  return no_deadline_us;
 }
 
 std::int64_t HeadlessHost::elapsed_us() {
@@ -123,8 +183,56 @@ FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
   return files_.open(dos_name, mode);
 }
 
+FilePointer HeadlessHost::open_script(std::string_view name) {
+  const std::filesystem::path host_path{std::string(name)};
+  std::error_code error;
+  if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
+    if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
+  }
+  return files_.open(name, FileMode::read_binary);
+}
+
 std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {
   return files_.find_files(dos_pattern);
+}
+
+std::optional<std::string> HeadlessHost::current_directory() {
+  return files_.current_directory_name();
+}
+
+bool HeadlessHost::select_drive(int drive) {
+  return files_.select_drive(drive);
+}
+
+bool HeadlessHost::change_directory(std::string_view dos_path) {
+  return files_.change_directory(dos_path);
+}
+
+ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
+                                          std::string_view required_head) {
+  const std::optional<std::filesystem::path> path = files_.path_for_create(dos_name);
+  if (!path || std::filesystem::is_directory(*path)) return ReplaceOutcome::cannot_create;
+  return replace_file_safely(*path, contents, required_head, disk_space_);
+}
+
+std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name) {
+  const std::optional<std::filesystem::path> path = files_.find_existing(dos_name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+std::optional<std::string> HeadlessHost::find_program_in(std::string_view directory,
+                                                         std::string_view name) {
+  const std::optional<std::filesystem::path> path =
+      DosFileSystem::find_in_directory(std::filesystem::path(directory), name);
+  if (!path || !is_program_file(*path)) return std::nullopt;
+  return path->string();
+}
+
+// Time does not move meanwhile on the virtual clock: the wait is outside the script.
+void HeadlessHost::run_program(const std::string& host_path,
+                               const std::vector<std::string>& arguments) {
+  run_program_and_wait(host_path, arguments);
 }
 
 std::string HeadlessHost::program_path() {
@@ -133,12 +241,17 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
+void HeadlessHost::poll() {
+  clock_.poll_step();
+  deliver_due_keys();
+  take_interrupt_signal();
+}
+
 void HeadlessHost::deliver_due_keys() {
   const std::int64_t now_us = clock_.now_us();
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
     type_key(typed_keys_[next_typed_key_++]);
   }
-  keys_left_to_type_ = next_typed_key_ < typed_keys_.size();
 }
 
 // What the BIOS does with a key stroke: Ctrl-Break empties the buffer and raises the flag;
@@ -153,8 +266,8 @@ void HeadlessHost::type_key(const TypedKey& key) {
 }
 
 void HeadlessHost::take_interrupt_signal() {
-  if (!interrupt_received_) return;
-  interrupt_received_ = 0;
+  if (!interrupt_received) return;
+  interrupt_received = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
 }
 

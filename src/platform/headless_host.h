@@ -2,19 +2,23 @@
 // from the real or the virtual clock. The window backend builds on it.
 #pragma once
 
-#include <csignal>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
+#include "platform/file_replace.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
 #include "platform/key_buffer.h"
 #include "platform/key_script.h"
 #include "platform/output_files.h"
+#include "platform/screen_memory.h"
+#include "platform/text_screen.h"
 
 namespace kemu::platform {
 
@@ -31,11 +35,22 @@ class HeadlessHost : public Host {
   void standard_output(std::string_view bytes) override;
   void standard_error(std::string_view bytes) override;
 
-  bool break_flag() override {
-    poll();
-    return break_flag_;
+  ScreenMemory& screen_memory() override { return screen_; }
+  std::uint8_t get_video_mode() override { return text_screen_.video_mode(); }
+  void set_video_mode(std::uint8_t mode) override { text_screen_.set_video_mode(mode); }
+  void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) override {
+    text_screen_.set_cursor_shape(start_line, end_line);
   }
-  void clear_break_flag() override { break_flag_ = false; }
+  void set_cursor_position(std::uint8_t column, std::uint8_t row) override {
+    text_screen_.set_cursor_position(column, row);
+  }
+  std::uint8_t text_columns() override { return text_grid_columns; }
+  std::uint8_t text_last_row() override { return text_grid_last_row; }
+  void end_of_script_run() override;
+  const TextScreen& text_screen() const { return text_screen_; }
+
+  bool break_flag() override;
+  void clear_break_flag() override;
 
   std::uint16_t keys_pending() override;
   std::uint16_t take_key() override;
@@ -44,32 +59,37 @@ class HeadlessHost : public Host {
 
   std::uint32_t read_ticks() override;
   void idle_until_tick(std::uint32_t tick) override;
+  void idle_until_us(std::int64_t at_us) override;
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
+  FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
+  std::optional<std::string> current_directory() override;
+  bool select_drive(int drive) override;
+  bool change_directory(std::string_view dos_path) override;
+  ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                              std::string_view required_head) override;
+
+  std::optional<std::string> find_program(std::string_view dos_name) override;
+  std::optional<std::string> find_program_in(std::string_view directory,
+                                             std::string_view name) override;
+  void run_program(const std::string& host_path,
+                   const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
 
   bool output_failed() const override { return output_failures_.any(); }
-  // What the SIGINT handler does: the next poll types a Ctrl-Break.
-  static void note_interrupt_signal() { interrupt_received_ = 1; }
   OutputFailures& output_failures() { return output_failures_; }
 
  protected:
-  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
-  // statement polls once, so the common case (no key due, no signal) reads no clock.
-  void poll() {
-    clock_.poll_step();
-    if (keys_left_to_type_) deliver_due_keys();
-    if (interrupt_received_) take_interrupt_signal();
-  }
+  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
+  void poll();
 
  private:
-  // Set by the SIGINT handler.
-  static volatile std::sig_atomic_t interrupt_received_;
-
+  void sleep_until(std::int64_t wake_us);
+  std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
@@ -79,11 +99,16 @@ class HeadlessHost : public Host {
   ConsoleInput console_input_;
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
-  bool keys_left_to_type_ = false;
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  ScreenMemory screen_{};
+  TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  std::optional<std::string> screenshot_pattern_;
+  std::filesystem::path start_directory_;
+  int script_runs_ = 0;
+  DiskSpace disk_space_;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty

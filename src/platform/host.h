@@ -1,5 +1,6 @@
-// The one interface through which the interpreter reaches the machine: console, keyboard
-// buffer, Ctrl-Break flag, clock, DOS-style files and the program's own path. Every backend
+// The one interface through which the interpreter reaches the machine: console, screen
+// memory and video services, keyboard buffer, Ctrl-Break flag, clock, DOS-style files and
+// the program's own path. Every backend
 // (headless, window) implements it; the interpreter core includes nothing else of the host.
 #pragma once
 
@@ -10,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "platform/screen_memory.h"
 
 namespace kemu::platform {
 
@@ -29,9 +32,20 @@ struct FoundFile {
   std::uint16_t dos_time = 0;
 };
 
+// How a whole-file replacement ended.
+enum class ReplaceOutcome {
+  replaced,
+  refused,        // the existing file does not begin as required; it is left as it was
+  cannot_create,  // no new file can be made there
+  cannot_write,   // writing or moving the new file failed; the old file is left as it was
+};
+
 // One polling pass of the emulated machine (a look at the tick count and one at the
 // Ctrl-Break flag) lasts this long; timed loops count passes by host-clock time.
 constexpr std::int64_t polling_pass_us = 40;
+
+// The deadline of an idle wait that only a key or a Ctrl-Break ends.
+constexpr std::int64_t no_deadline_us = INT64_MAX;
 
 class Host {
  public:
@@ -41,6 +55,24 @@ class Host {
   virtual void console_write(std::string_view bytes) = 0;
   virtual void standard_output(std::string_view bytes) = 0;
   virtual void standard_error(std::string_view bytes) = 0;
+
+  // The graphics screen's memory (CGA layout): the interpreter reads and writes its bytes
+  // directly; the backend presents them. The reference stays valid as long as the host.
+  virtual ScreenMemory& screen_memory() = 0;
+  // BIOS video services. The machine starts in text mode 3; setting a mode puts the text
+  // cursor at the top left cell and leaves the screen's bytes as they are.
+  virtual std::uint8_t get_video_mode() = 0;
+  virtual void set_video_mode(std::uint8_t mode) = 0;
+  // Start line 0x20 hides the cursor.
+  virtual void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line) = 0;
+  // The next console output starts at that text cell.
+  virtual void set_cursor_position(std::uint8_t column, std::uint8_t row) = 0;
+  // The text grid of the screen: 80 columns, last row 24.
+  virtual std::uint8_t text_columns() = 0;
+  virtual std::uint8_t text_last_row() = 0;
+  // One script run has ended and the machine is restored: the backend may record the
+  // screen as the run left it.
+  virtual void end_of_script_run() = 0;
 
   // The BIOS Ctrl-Break flag. Reading it is a poll: it lets time pass and typed keys arrive.
   virtual bool break_flag() = 0;
@@ -57,9 +89,12 @@ class Host {
 
   // The BIOS tick count (18.2 a second); reading it is a poll.
   virtual std::uint32_t read_ticks() = 0;
-  // Waits without burning the processor until the tick count reaches `tick` or a key or a
-  // Ctrl-Break may have arrived; callers re-check their condition afterwards.
+  // Waits without burning the processor until the tick count reaches `tick` (or is set back
+  // at midnight) or a key or a Ctrl-Break may have arrived; callers re-check their condition
+  // afterwards.
   virtual void idle_until_tick(std::uint32_t tick) = 0;
+  // The same until host-clock time `at_us`; with no_deadline_us, until a key or a Ctrl-Break.
+  virtual void idle_until_us(std::int64_t at_us) = 0;
   // Host-clock time since the program started, in microseconds; not a poll.
   virtual std::int64_t elapsed_us() = 0;
   // Calendar time in whole POSIX seconds.
@@ -67,8 +102,37 @@ class Host {
 
   // DOS files: names are Shift-JIS bytes and go through the name mapper at every use.
   virtual FilePointer open_file(std::string_view dos_name, FileMode mode) = 0;
-  // Ordinary files matching a DOS wildcard pattern, in a fixed order.
+  // A script named on the command line: the name is a host path when such a file exists
+  // (names come from the shell), else a DOS name through the mapper.
+  virtual FilePointer open_script(std::string_view name) = 0;
+  // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
+  // Makes `contents` the whole new content of the file `dos_name` names, replacing an
+  // existing file only while it begins with `required_head`. Nothing is lost on failure:
+  // the old file stays as it was unless every byte of the new one was written.
+  virtual ReplaceOutcome replace_file(std::string_view dos_name, std::string_view contents,
+                                      std::string_view required_head) = 0;
+
+  // DOS program execution. The host path of the executable file that `dos_name` names.
+  virtual std::optional<std::string> find_program(std::string_view dos_name) = 0;
+  // The executable file named `name` (a DOS name without a directory; letter case does not
+  // matter) in the host directory `directory`.
+  virtual std::optional<std::string> find_program_in(std::string_view directory,
+                                                     std::string_view name) = 0;
+  // Runs the program with `arguments` (its own name first) and waits until it ends. The
+  // program has the terminal meanwhile: the backend neither reads it nor draws, and a
+  // Ctrl-C typed meanwhile goes to the program, not to the script.
+  virtual void run_program(const std::string& host_path,
+                           const std::vector<std::string>& arguments) = 0;
+
+  // DOS drives and directories. The current drive and directory as "C:\DIR\SUB", or none
+  // when the working directory lies on no drive.
+  virtual std::optional<std::string> current_directory() = 0;
+  // Selects drive `drive` (0 for A:); false, nothing changed, for a drive that is not there.
+  virtual bool select_drive(int drive) = 0;
+  // Changes the current directory of the drive the path names (the current one when it
+  // names none) without selecting that drive; false, nothing changed, when it fails.
+  virtual bool change_directory(std::string_view dos_path) = 0;
 
   // The running program's own path, as the default script name is built from it.
   virtual std::string program_path() = 0;

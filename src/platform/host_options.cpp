@@ -1,10 +1,12 @@
 // The host options of the command line.
 #include "platform/host_options.h"
 
+#include "platform/screenshot.h"
+
 #include <cctype>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
-#include <sstream>
 
 namespace kemu::platform {
 
@@ -28,12 +30,31 @@ std::optional<std::int64_t> parse_seconds(const std::string& text) {
   return value;
 }
 
-std::optional<std::string> read_whole_file(const std::string& path) {
+// Calendar times beyond this many seconds could overflow when run time is added to them.
+constexpr std::int64_t latest_start_time_s = std::int64_t{1} << 53;
+// A keys file is a short text; anything larger is not one.
+constexpr std::uintmax_t largest_keys_file_bytes = 16 * 1024 * 1024;
+
+struct FileContents {
+  std::string text;
+  std::string error;  // empty when the text was read
+};
+
+// The whole of a keys file, read up to its bound, so that a device named by mistake is
+// refused instead of read without end; pipes (a shell's <(...)) are fine.
+FileContents read_keys_file(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {{}, "it is a directory"};
   std::ifstream file(path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream contents;
-  contents << file.rdbuf();
-  return contents.str();
+  if (!file) return {{}, "it cannot be opened"};
+  std::string text;
+  char chunk[64 * 1024];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    if (text.size() > largest_keys_file_bytes) return {{}, "it is larger than 16 MiB"};
+  }
+  if (file.bad()) return {{}, "it cannot be read"};
+  return {std::move(text), {}};
 }
 
 // Each option with a value: applies it, and gives the error, or an empty text.
@@ -51,7 +72,9 @@ std::string apply_clock(HostOptions& options, const std::string& value) {
 
 std::string apply_start_time(HostOptions& options, const std::string& value) {
   options.start_time_s = parse_seconds(value);
-  if (!options.start_time_s) return "--start-time takes whole seconds, not '" + value + "'";
+  if (!options.start_time_s || *options.start_time_s < 0 ||
+      *options.start_time_s > latest_start_time_s)
+    return "--start-time takes whole seconds from 0 to 9007199254740992, not '" + value + "'";
   return {};
 }
 
@@ -61,9 +84,10 @@ std::string apply_keys(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_keys_file(HostOptions& options, const std::string& value) {
-  const auto contents = read_whole_file(value);
-  if (!contents) return "cannot read the keys file '" + value + "'";
-  return apply_keys(options, *contents);
+  const FileContents contents = read_keys_file(value);
+  if (!contents.error.empty())
+    return "cannot read the keys file '" + value + "': " + contents.error;
+  return apply_keys(options, contents.text);
 }
 
 std::string apply_console_log(HostOptions& options, const std::string& value) {
@@ -92,6 +116,22 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_screenshot(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value))
+    return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  options.screenshot = value;
+  return {};
+}
+
+std::string apply_disk_free(HostOptions& options, const std::string& value) {
+  std::uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size())
+    return "--disk-free takes a number of bytes, not '" + value + "'";
+  options.disk_free_bytes = bytes;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -106,6 +146,8 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--screenshot",  apply_screenshot},
+  {"--disk-free",   apply_disk_free},
 };
 // clang-format on
 
@@ -158,9 +200,9 @@ Host options:
   --clock=real          time passes as on the wall clock (default)
   --clock=virtual       time stands still while the script computes and jumps
                         ahead while it waits: instant, repeatable runs
-  --start-time=SECONDS  calendar time at start, in POSIX seconds
+  --start-time=SECONDS  calendar time at start, in POSIX seconds (0 .. 2^53)
   --keys=KEYS           keys typed during the run (see below)
-  --keys-file=FILE      the same, read from FILE
+  --keys-file=FILE      the same, read from FILE (at most 16 MiB)
   --console-log=FILE    append every console byte, unchanged, to FILE
   --console=utf8        mirror the console on standard output, converted from
                         Shift-JIS to UTF-8 (default)
@@ -168,6 +210,11 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --screenshot=FILE     at the end of every script run, save the screen to FILE:
+                        .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
+                        "%d" in FILE becomes the run's number (1, 2, ...)
+  --disk-free=BYTES     the files scripts write (variable files) may take BYTES
+                        bytes in all; a write beyond that fails as on a full disk
   --help                print this text
   --version             print the version
 
@@ -177,6 +224,13 @@ KEYS is a list of items separated by blanks:
   "text"     each character typed as its key (\" and \\ inside quotes)
   NAME       enter esc tab backspace space up down left right home end pgup
              pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
+
+Exit status:
+  0    the scripts ran (errors in a script show on the console)
+  1    a script divided by zero
+  2    a host option was refused; nothing ran
+  3    the scripts ran, but an output could not be written (said on stderr)
+  255  the usage switch was given
 
 Original usage:
   USAGE:KEMU.EXE [filename]

@@ -23,8 +23,12 @@ struct HostOptions {
   std::string keys_text;
   std::optional<std::filesystem::path> console_log;
   ConsoleMirror console_mirror = ConsoleMirror::utf8;
+  // Where the screen goes at the end of every script run; "%d" becomes the run's number.
+  std::optional<std::string> screenshot;
   // Drive letter (upper case) to host directory.
   std::map<char, std::filesystem::path> mounts;
+  // Room for the files the scripts write (variable files), when limited.
+  std::optional<std::uint64_t> disk_free_bytes;
   bool show_help = false;
   bool show_version = false;
 };

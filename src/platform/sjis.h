@@ -38,6 +38,9 @@ class SjisToUtf8Stream {
   // The held-back lead byte, if any, passed through unchanged; the stream is then empty.
   std::string flush();
 
+  // True while a lead byte waits for its trail byte.
+  bool holds_lead_byte() const { return pending_lead_.has_value(); }
+
  private:
   std::optional<char> pending_lead_;
 };

@@ -5,6 +5,8 @@
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
+#include "vars/file_names.h"
 
 namespace kemu::vars {
 
@@ -12,6 +14,8 @@ namespace {
 
 // The working copy of a line holds this many bytes, its line end included.
 constexpr std::size_t assignment_line_size = 79;
+// A file$ handler reads at most this much of its value as the list specification.
+constexpr std::size_t file_list_text_length = 79;
 
 struct TargetAndValue {
   std::string target;
@@ -53,8 +57,12 @@ std::optional<TargetKind> target_kind(const std::string& target) {
                                                : TargetKind::plain_string;
 }
 
-bool is_special_target(const std::string& target) {
-  return target.starts_with("file$") || target.starts_with("path$") || target.starts_with("gmem$");
+// The statement of a target that begins with file$, path$ or gmem$.
+std::optional<core::StatementCode> special_target_code(const std::string& target) {
+  if (target.starts_with("file$")) return core::StatementCode::file_assignment;
+  if (target.starts_with("path$")) return core::StatementCode::path_assignment;
+  if (target.starts_with("gmem$")) return core::StatementCode::gmem_assignment;
+  return std::nullopt;
 }
 
 bool is_string_kind(TargetKind kind) {
@@ -92,6 +100,19 @@ int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t li
   return 0;
 }
 
+// file$ needs a value; path$ and gmem$ take an empty one as written.
+int compile_special_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
+                               const TargetAndValue& parts, core::StatementCode code) {
+  if (code == core::StatementCode::file_assignment && parts.value.empty()) {
+    return interpreter.errors.report_syntax_error(line_number);
+  }
+  auto block = std::make_unique<SpecialTargetArgs>();
+  block->value_text = parts.value;
+  interpreter.program.append_node(line_number, code);
+  interpreter.program.set_tail_arguments(std::move(block));
+  return 0;
+}
+
 // The letter's index plus the subscript, in 16-bit arithmetic that wraps.
 std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args) {
   const auto letter = static_cast<std::uint16_t>(args.letter - 'a');
@@ -110,8 +131,10 @@ int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number
   }
   core::normalize_argument_text(text);
   const TargetAndValue parts = split_at_equals(text);
-  if (parts.target.empty() || !core::is_letter(parts.target[0]) ||
-      is_special_target(parts.target)) {
+  if (const std::optional<core::StatementCode> code = special_target_code(parts.target)) {
+    return compile_special_assignment(interpreter, line_number, parts, *code);
+  }
+  if (parts.target.empty() || !core::is_letter(parts.target[0])) {
     return interpreter.errors.report_syntax_error(line_number);
   }
   const std::optional<TargetKind> kind = target_kind(parts.target);
@@ -129,6 +152,18 @@ const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) 
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
   interpreter.variables.set_string(target_index(interpreter, args), args.value_text);
+  return interpreter.current_node->next;
+}
+
+const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
+  build_file_list(interpreter, std::string_view(args.value_text).substr(0, file_list_text_length));
+  return interpreter.current_node->next;
+}
+
+const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
+  change_directory_with_drive(interpreter.host, args.value_text);
   return interpreter.current_node->next;
 }
 

@@ -34,6 +34,12 @@ struct AssignmentArgs : core::ArgumentBlock {
   CompiledExpression index;
 };
 
+// The value of a file$, path$ or gmem$ assignment, exactly as the line's normalisation left
+// it (quotes and a trailing backslash stay).
+struct SpecialTargetArgs : core::ArgumentBlock {
+  std::string value_text;
+};
+
 // Compiles a line that holds "=" and begins with no keyword; it appends its own node. A
 // target of two or more letters names nothing: no node, no message, and the result is 0.
 int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
@@ -44,5 +50,9 @@ int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number
 const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter);
 // a$="text", a$(i)="text": copies the literal; outside the variables it is dropped.
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter);
+// file$=patterns: builds the file list from the value's first 79 characters.
+const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter);
+// path$=directory: changes drive and directory; failures change nothing and say nothing.
+const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter);
 
 }  // namespace kemu::vars

@@ -9,6 +9,8 @@ std::string_view library_error_text(std::uint16_t code) {
       return "It is not a KEMU's variable file.";
     case LibraryError::cannot_open_variable_file:
       return "Cannot open a variable file.";
+    case LibraryError::cannot_write_variable_file:
+      return "Cannot write a variable file.";
     case LibraryError::out_of_range:
       return "Out of range.";
     case LibraryError::not_enough_memory:

@@ -8,8 +8,6 @@ namespace kemu::vars {
 
 namespace {
 
-constexpr std::uint32_t file_list_present = 1;
-
 // The mapping that the last successful attach handed to its store.
 std::shared_ptr<platform::SharedMapping>& attached_mapping() {
   static std::shared_ptr<platform::SharedMapping> mapping;
@@ -74,8 +72,13 @@ void SharedServiceServer::publish_numeric_block(const std::int16_t* block,
   record().numeric_count = extra_count;
 }
 
+std::span<platform::FileListEntry> SharedServiceServer::file_entries() {
+  if (!channel_) return {};
+  return channel_->object().file_entries;
+}
+
 void SharedServiceServer::publish_file_list(bool present) {
-  record().file_list_anchor = present ? file_list_present : 0;
+  record().file_list_anchor = present ? platform::file_entry_offset(0) : 0;
 }
 
 void SharedServiceServer::publish_file_count(std::uint16_t count) {
@@ -108,6 +111,18 @@ std::int16_t read_numeric_count() {
 std::int32_t read_file_count() {
   const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
   return channel ? channel->object().record.file_count : -1;
+}
+
+const platform::FileListEntry* read_file_entry(std::uint32_t offset) {
+  const std::optional<std::size_t> slot = platform::file_entry_slot(offset);
+  if (!slot) return nullptr;
+  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
+  return channel ? &channel->object().file_entries[*slot] : nullptr;
+}
+
+const platform::FileListEntry* read_file_list_anchor() {
+  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
+  return channel ? read_file_entry(channel->object().record.file_list_anchor) : nullptr;
 }
 
 // Block and count come from one look at the channel, so both belong to the same service.

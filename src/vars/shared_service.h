@@ -45,6 +45,10 @@ class SharedServiceServer final : public NumericBlockHome {
   // its extra count.
   void publish_numeric_block(const std::int16_t* block, std::int16_t extra_count) override;
 
+  // The object's file-entry slots while installed (slot 0 is the list's anchor), else
+  // none: without the service there is no memory for file-list entries.
+  std::span<platform::FileListEntry> file_entries();
+  // Publishes the anchor's offset, or none.
   void publish_file_list(bool present);
   void publish_file_count(std::uint16_t count);
   std::uint16_t file_count() const { return record().file_count; }
@@ -76,6 +80,12 @@ std::int16_t* read_numeric_block();
 std::int16_t read_numeric_count();
 // The interpreter's file count, or -1 when the service is absent.
 std::int32_t read_file_count();
+// The file list's anchor entry, whose `next` is the first entry's offset; null when the
+// service is absent or holds no list. Valid while the service's object stays mapped.
+const platform::FileListEntry* read_file_list_anchor();
+// The entry at `offset` (an entry's `prev` or `next`), or null for 0, for an offset that
+// names no entry, or when the service is absent.
+const platform::FileListEntry* read_file_entry(std::uint32_t offset);
 
 // Makes the interpreter's numeric block and extra count `store`'s own, so its set_numeric
 // and get_numeric work on the interpreter's variables. 0; or -1, with `store` untouched,

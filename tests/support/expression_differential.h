@@ -13,15 +13,18 @@
 #include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/process_exit.h"
-#include "platform/host.h"
+#include "platform/headless_host.h"
 #include "vars/compiled_expression.h"
 #include "vars/expression.h"
 
 namespace kemu::testing {
 
-// A host that answers from fixed sequences and writes down each call in order.
-class RecordingHost : public platform::Host {
+// A host that answers from fixed sequences and writes down each call in order. It builds
+// on the headless host, so that only the calls an expression makes need answers here.
+class RecordingHost : public platform::HeadlessHost {
  public:
+  RecordingHost() : HeadlessHost(quiet_options(), {}, nullptr) {}
+
   void console_write(std::string_view bytes) override { note("console " + std::string(bytes)); }
   void standard_output(std::string_view bytes) override { note("stdout " + std::string(bytes)); }
   void standard_error(std::string_view bytes) override { note("stderr " + std::string(bytes)); }
@@ -66,6 +69,12 @@ class RecordingHost : public platform::Host {
   const std::vector<std::string>& calls() const { return calls_; }
 
  private:
+  static platform::HostOptions quiet_options() {
+    platform::HostOptions options;
+    options.clock_mode = platform::ClockMode::virtual_time;
+    options.console_mirror = platform::ConsoleMirror::off;
+    return options;
+  }
   void note(std::string call) { calls_.push_back(std::move(call)); }
 
   std::vector<std::string> calls_;

@@ -80,7 +80,8 @@ TEST(LibraryErrorText, CoversEveryCode) {
   EXPECT_EQ("Cannot open a variable file.", library_error_text(std::uint16_t{2}));
   EXPECT_EQ("Out of range.", library_error_text(std::uint16_t{3}));
   EXPECT_EQ("Not enough memory.", library_error_text(std::uint16_t{4}));
-  EXPECT_EQ("Undefined error.", library_error_text(std::uint16_t{5}));
+  EXPECT_EQ("Cannot write a variable file.", library_error_text(std::uint16_t{5}));
+  EXPECT_EQ("Undefined error.", library_error_text(std::uint16_t{6}));
 }
 
 }  // namespace
