@@ -19,10 +19,8 @@ namespace kemu::platform {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_received = 0;
-
 extern "C" void note_interrupt(int) {
-  interrupt_received = 1;
+  HeadlessHost::note_interrupt_signal();
 }
 
 struct sigaction previous_interrupt_action;
@@ -37,7 +35,7 @@ void await_interrupt_signal() {
   pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous_mask);
   sigset_t waiting_mask = previous_mask;
   sigdelset(&waiting_mask, SIGINT);
-  while (!interrupt_received)
+  while (!HeadlessHost::interrupt_signal_pending())
     sigsuspend(&waiting_mask);
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
@@ -60,10 +58,13 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 }  // namespace
 
+volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
+
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
     : clock_(options.clock_mode, options.start_time_s),
       typed_keys_(std::move(typed_keys)),
+      keys_left_to_type_(!typed_keys_.empty()),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
@@ -71,7 +72,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes) {
-  interrupt_received = 0;
+  interrupt_received_ = 0;
   catch_interrupt_signal();
 }
 
@@ -100,15 +101,6 @@ void HeadlessHost::end_of_script_run() {
   // Relative names are taken from the directory kemu started in, which scripts may leave.
   const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
   save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
-}
-
-bool HeadlessHost::break_flag() {
-  poll();
-  return break_flag_;
-}
-
-void HeadlessHost::clear_break_flag() {
-  break_flag_ = false;
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
@@ -146,7 +138,7 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 }
 
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
-  if (!interrupt_received) sleep_until(std::min(at_us, next_typed_key_us()));
+  if (!interrupt_received_) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
   take_interrupt_signal();
 }
@@ -241,17 +233,12 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
-void HeadlessHost::poll() {
-  clock_.poll_step();
-  deliver_due_keys();
-  take_interrupt_signal();
-}
-
 void HeadlessHost::deliver_due_keys() {
   const std::int64_t now_us = clock_.now_us();
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
     type_key(typed_keys_[next_typed_key_++]);
   }
+  keys_left_to_type_ = next_typed_key_ < typed_keys_.size();
 }
 
 // What the BIOS does with a key stroke: Ctrl-Break empties the buffer and raises the flag;
@@ -266,8 +253,8 @@ void HeadlessHost::type_key(const TypedKey& key) {
 }
 
 void HeadlessHost::take_interrupt_signal() {
-  if (!interrupt_received) return;
-  interrupt_received = 0;
+  if (!interrupt_received_) return;
+  interrupt_received_ = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
 }
 

@@ -2,6 +2,7 @@
 // from the real or the virtual clock. The window backend builds on it.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -49,8 +50,11 @@ class HeadlessHost : public Host {
   void end_of_script_run() override;
   const TextScreen& text_screen() const { return text_screen_; }
 
-  bool break_flag() override;
-  void clear_break_flag() override;
+  bool break_flag() override {
+    poll();
+    return break_flag_;
+  }
+  void clear_break_flag() override { break_flag_ = false; }
 
   std::uint16_t keys_pending() override;
   std::uint16_t take_key() override;
@@ -82,10 +86,18 @@ class HeadlessHost : public Host {
 
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
+  // What the SIGINT handler does: the next poll types a Ctrl-Break.
+  static void note_interrupt_signal() { interrupt_received_ = 1; }
+  static bool interrupt_signal_pending() { return interrupt_received_ != 0; }
 
  protected:
-  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
-  void poll();
+  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
+  // statement polls once, so the common case (no key left to type, no signal) reads no clock.
+  void poll() {
+    clock_.poll_step();
+    if (keys_left_to_type_) deliver_due_keys();
+    if (interrupt_received_) take_interrupt_signal();
+  }
 
  private:
   void sleep_until(std::int64_t wake_us);
@@ -99,7 +111,10 @@ class HeadlessHost : public Host {
   ConsoleInput console_input_;
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
+  bool keys_left_to_type_ = false;
   bool break_flag_ = false;
+  // Set by the SIGINT handler.
+  static volatile std::sig_atomic_t interrupt_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   ScreenMemory screen_{};
