@@ -1,6 +1,8 @@
 // Fuzzes the line compiler: every input line is compiled as a script line, and the program
 // that results runs on the virtual clock until a Ctrl-Break typed after 20 ms of it stops
-// any loop. Nothing may crash, leak or touch memory it does not own.
+// any loop. Nothing may crash, leak or touch memory it does not own. A program only runs
+// when all its statements stay inside the interpreter: none starts programs or touches files
+// or the working directory.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,44 @@ void compile_script(core::Interpreter& interpreter, std::string_view script) {
   }
 }
 
+// The statements that act on the interpreter's own state, the screen memory and the clock.
+bool stays_inside(core::StatementCode code) {
+  using Code = core::StatementCode;
+  switch (code) {
+    case Code::label:
+    case Code::numeric_assignment:
+    case Code::string_assignment:
+    case Code::debug:
+    case Code::defm:
+    case Code::go_to:
+    case Code::gosub:
+    case Code::return_from:
+    case Code::end:
+    case Code::if_then:
+    case Code::for_loop:
+    case Code::next:
+    case Code::text:
+    case Code::pset:
+    case Code::line:
+    case Code::box:
+    case Code::putmode:
+    case Code::locate:
+    case Code::cls:
+    case Code::wait:
+    case Code::pause:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool runs_inside(const core::Program& program) {
+  for (const core::ProgramNode* node = program.first(); node; node = node->next) {
+    if (!stays_inside(node->code)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -56,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   compile_script(interpreter, std::string_view(reinterpret_cast<const char*>(data), size));
   interpreter.labels.build(interpreter.program);
   try {
-    core::run_program(interpreter);
+    if (runs_inside(interpreter.program)) core::run_program(interpreter);
   } catch (const core::ProcessExit&) {
     // A division by zero ends the process; here it ends this input.
   }
