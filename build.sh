@@ -9,7 +9,11 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
+<<<<<<< HEAD
   clang libclang-rt-dev)
+=======
+          imagemagick libsdl2-dev)
+>>>>>>> main
 
 install_missing_packages() {
   local missing=()

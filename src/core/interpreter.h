@@ -13,8 +13,10 @@
 #include "core/loop_stack.h"
 #include "core/program.h"
 #include "core/return_stack.h"
+#include "host/sound.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "screen/pcx_library.h"
 #include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
@@ -50,6 +52,7 @@ struct Interpreter {
   ReturnStack returns;
   LoopStack loops;
   host::TimingState timing;
+  host::SoundState sound;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
   vars::FileList file_list;
@@ -57,6 +60,7 @@ struct Interpreter {
   std::optional<std::string> start_directory;
   vars::RandomGenerator random;
   screen::ScreenState screen;
+  screen::PcxLibrary pcx;
 };
 
 }  // namespace kemu::core

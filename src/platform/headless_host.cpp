@@ -23,19 +23,45 @@ extern "C" void note_interrupt(int) {
   HeadlessHost::note_interrupt_signal();
 }
 
-struct sigaction previous_interrupt_action;
+extern "C" void note_termination(int signal_number) {
+  HeadlessHost::note_termination_signal(signal_number);
+}
 
-// Sleeps until SIGINT has been caught; SIGINT is blocked while the flag is tested, so a
-// signal cannot slip in between the test and the sleep.
+constexpr int termination_signals[] = {SIGTERM, SIGHUP};
+
+struct sigaction previous_interrupt_action;
+struct sigaction previous_termination_actions[std::size(termination_signals)];
+
+// A request to end the program is taken at the next poll, so the outputs are completed
+// before the process goes.
+void catch_termination_signals() {
+  struct sigaction action {};
+  action.sa_handler = note_termination;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
+    sigaction(termination_signals[i], &action, &previous_termination_actions[i]);
+}
+
+void restore_termination_signals() {
+  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
+    sigaction(termination_signals[i], &previous_termination_actions[i], nullptr);
+}
+
+// Sleeps until SIGINT (or a termination signal) has been caught; SIGINT is blocked while the
+// flag is tested, so it cannot slip in between the test and the sleep.
 void await_interrupt_signal() {
-  sigset_t interrupt_only;
+  sigset_t host_signals;
   sigset_t previous_mask;
-  sigemptyset(&interrupt_only);
-  sigaddset(&interrupt_only, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous_mask);
+  sigemptyset(&host_signals);
+  sigaddset(&host_signals, SIGINT);
+  sigaddset(&host_signals, SIGTERM);
+  sigaddset(&host_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &host_signals, &previous_mask);
   sigset_t waiting_mask = previous_mask;
   sigdelset(&waiting_mask, SIGINT);
-  while (!HeadlessHost::interrupt_signal_pending())
+  sigdelset(&waiting_mask, SIGTERM);
+  sigdelset(&waiting_mask, SIGHUP);
+  while (!HeadlessHost::host_signal_pending())
     sigsuspend(&waiting_mask);
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
@@ -59,6 +85,7 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 }  // namespace
 
 volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
+volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
@@ -68,15 +95,20 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
+      speaker_(options, clock_, output_failures_),
       files_(absolute_mounts(options)),
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes) {
   interrupt_received_ = 0;
+  termination_received_ = 0;
   catch_interrupt_signal();
+  catch_termination_signals();
 }
 
 HeadlessHost::~HeadlessHost() {
+  close_outputs();
+  restore_termination_signals();
   sigaction(SIGINT, &previous_interrupt_action, nullptr);
 }
 
@@ -138,9 +170,10 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 }
 
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
-  if (!interrupt_received_) sleep_until(std::min(at_us, next_typed_key_us()));
+  if (!host_signal_pending()) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
   take_interrupt_signal();
+  take_termination_signal();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -169,6 +202,18 @@ std::int64_t HeadlessHost::elapsed_us() {
 std::int64_t HeadlessHost::calendar_time() {
   poll();
   return clock_.calendar_time_s();
+}
+
+void HeadlessHost::speaker_on(std::uint16_t divisor) {
+  speaker_.on(divisor);
+}
+
+void HeadlessHost::speaker_off() {
+  speaker_.off();
+}
+
+void HeadlessHost::close_outputs() {
+  speaker_.finish();
 }
 
 FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
@@ -233,6 +278,11 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
+void HeadlessHost::take_host_signals() {
+  take_interrupt_signal();
+  take_termination_signal();
+}
+
 void HeadlessHost::deliver_due_keys() {
   const std::int64_t now_us = clock_.now_us();
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
@@ -256,6 +306,17 @@ void HeadlessHost::take_interrupt_signal() {
   if (!interrupt_received_) return;
   interrupt_received_ = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
+}
+
+// SIGTERM or SIGHUP: the outputs are completed, then the signal ends the process as it would
+// have without the host's handler.
+void HeadlessHost::take_termination_signal() {
+  const int signal_number = termination_received_;
+  if (signal_number == 0) return;
+  close_outputs();
+  restore_termination_signals();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 HostStart make_host(const HostOptions& options) {

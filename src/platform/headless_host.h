@@ -1,5 +1,6 @@
 // The headless backend: the machine kept in memory, keys typed from a key script, time
-// from the real or the virtual clock. The window backend builds on it.
+// from the real or the virtual clock, the speaker live and in files. The window backend builds on
+// it.
 #pragma once
 
 #include <csignal>
@@ -19,6 +20,7 @@
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/screen_memory.h"
+#include "platform/speaker.h"
 #include "platform/text_screen.h"
 
 namespace kemu::platform {
@@ -67,6 +69,9 @@ class HeadlessHost : public Host {
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
+  void speaker_on(std::uint16_t divisor) override;
+  void speaker_off() override;
+
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
@@ -84,11 +89,14 @@ class HeadlessHost : public Host {
 
   std::string program_path() override;
 
+  void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
   // What the SIGINT handler does: the next poll types a Ctrl-Break.
   static void note_interrupt_signal() { interrupt_received_ = 1; }
-  static bool interrupt_signal_pending() { return interrupt_received_ != 0; }
+  // What the SIGTERM and SIGHUP handler does: the next poll ends the program.
+  static void note_termination_signal(int signal_number) { termination_received_ = signal_number; }
+  static bool host_signal_pending() { return interrupt_received_ || termination_received_; }
 
  protected:
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
@@ -96,7 +104,7 @@ class HeadlessHost : public Host {
   void poll() {
     clock_.poll_step();
     if (keys_left_to_type_) deliver_due_keys();
-    if (interrupt_received_) take_interrupt_signal();
+    if (host_signal_pending()) take_host_signals();
   }
 
  private:
@@ -104,7 +112,9 @@ class HeadlessHost : public Host {
   std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
+  void take_host_signals();
   void take_interrupt_signal();
+  void take_termination_signal();
 
   HostClock clock_;
   KeyBuffer keys_;
@@ -113,10 +123,12 @@ class HeadlessHost : public Host {
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
   bool break_flag_ = false;
-  // Set by the SIGINT handler.
+  // Set by the signal handlers.
   static volatile std::sig_atomic_t interrupt_received_;
+  static volatile std::sig_atomic_t termination_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  Speaker speaker_;
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;

@@ -116,6 +116,16 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_sound_log(HostOptions& options, const std::string& value) {
+  options.sound_log = value;
+  return {};
+}
+
+std::string apply_audio(HostOptions& options, const std::string& value) {
+  options.audio_file = value;
+  return {};
+}
+
 std::string apply_screenshot(HostOptions& options, const std::string& value) {
   if (!screenshot_format(value))
     return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
@@ -146,6 +156,8 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--sound-log",   apply_sound_log},
+  {"--audio",       apply_audio},
   {"--screenshot",  apply_screenshot},
   {"--disk-free",   apply_disk_free},
 };
@@ -159,6 +171,8 @@ std::string apply_option(HostOptions& options, const std::string& argument) {
       options.show_help = true;
     else if (option.name == "--version")
       options.show_version = true;
+    else if (option.name == "--mute")
+      options.mute = true;
     else if (option.name != "--headless")
       return "unknown option '" + argument + "'";
     return {};
@@ -210,6 +224,13 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --mute                no live sound (the sound log and the WAV file are still
+                        written); live sound plays only on the real clock
+  --sound-log=FILE      write one line for every speaker change to FILE:
+                        "MS on DIVISOR" or "MS off", MS the host-clock time in
+                        milliseconds since the start (three decimals)
+  --audio=FILE.wav      record the speaker into a WAV file (mono, 16-bit,
+                        44100 Hz, in host-clock time, silence included)
   --screenshot=FILE     at the end of every script run, save the screen to FILE:
                         .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
                         "%d" in FILE becomes the run's number (1, 2, ...)

@@ -27,6 +27,10 @@ struct HostOptions {
   std::optional<std::string> screenshot;
   // Drive letter (upper case) to host directory.
   std::map<char, std::filesystem::path> mounts;
+  // No live sound; the sound log and the WAV recording are still written.
+  bool mute = false;
+  std::optional<std::filesystem::path> sound_log;
+  std::optional<std::filesystem::path> audio_file;
   // Room for the files the scripts write (variable files), when limited.
   std::optional<std::uint64_t> disk_free_bytes;
   bool show_help = false;

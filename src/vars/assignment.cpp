@@ -4,6 +4,7 @@
 
 #include "core/interpreter.h"
 #include "core/text_routines.h"
+#include "screen/pcx_library.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
 #include "vars/file_names.h"
@@ -164,6 +165,14 @@ const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter) {
 const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
   change_directory_with_drive(interpreter.host, args.value_text);
+  return interpreter.current_node->next;
+}
+
+const core::ProgramNode* run_gmem_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
+  if (screen::pcx_load(interpreter, args.value_text) == 0) {
+    screen::pcx_decode(interpreter, interpreter.screen.pattern_buffer);
+  }
   return interpreter.current_node->next;
 }
 

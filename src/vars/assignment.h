@@ -54,5 +54,8 @@ const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter);
 const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter);
 // path$=directory: changes drive and directory; failures change nothing and say nothing.
 const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter);
+// gmem$=image: loads the image into pattern_buffer at the image origin; a file that cannot
+// be loaded changes nothing and says nothing.
+const core::ProgramNode* run_gmem_assignment(core::Interpreter& interpreter);
 
 }  // namespace kemu::vars
