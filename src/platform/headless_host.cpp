@@ -86,6 +86,7 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
 volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
+volatile std::sig_atomic_t HeadlessHost::signal_received_ = 0;
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
@@ -102,6 +103,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       disk_space_(options.disk_free_bytes) {
   interrupt_received_ = 0;
   termination_received_ = 0;
+  signal_received_ = 0;
   catch_interrupt_signal();
   catch_termination_signals();
 }
@@ -172,8 +174,7 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
   if (!host_signal_pending()) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
-  take_interrupt_signal();
-  take_termination_signal();
+  take_host_signals();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -278,7 +279,10 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
+// The summary flag goes first: a signal that comes while the others are looked at sets it
+// again, and the next poll sees it.
 void HeadlessHost::take_host_signals() {
+  signal_received_ = 0;
   take_interrupt_signal();
   take_termination_signal();
 }

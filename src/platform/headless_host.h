@@ -93,10 +93,16 @@ class HeadlessHost : public Host {
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
   // What the SIGINT handler does: the next poll types a Ctrl-Break.
-  static void note_interrupt_signal() { interrupt_received_ = 1; }
+  static void note_interrupt_signal() {
+    interrupt_received_ = 1;
+    signal_received_ = 1;
+  }
   // What the SIGTERM and SIGHUP handler does: the next poll ends the program.
-  static void note_termination_signal(int signal_number) { termination_received_ = signal_number; }
-  static bool host_signal_pending() { return interrupt_received_ || termination_received_; }
+  static void note_termination_signal(int signal_number) {
+    termination_received_ = signal_number;
+    signal_received_ = 1;
+  }
+  static bool host_signal_pending() { return signal_received_ != 0; }
 
  protected:
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
@@ -123,9 +129,11 @@ class HeadlessHost : public Host {
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
   bool break_flag_ = false;
-  // Set by the signal handlers.
+  // Set by the signal handlers; signal_received_ after either of the others, so that a poll
+  // looks at one flag.
   static volatile std::sig_atomic_t interrupt_received_;
   static volatile std::sig_atomic_t termination_received_;
+  static volatile std::sig_atomic_t signal_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;
