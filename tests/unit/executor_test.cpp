@@ -2,6 +2,7 @@
 // find the first definition, and missing labels reported only when the jump runs.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,31 @@ TEST_F(Executor, EveryStatementPollsOnce) {
   // Three rounds of for, a=, if, gosub, :s, return and next; then goto, :done and end.
   EXPECT_EQ(24 * 20, test_host_.host().elapsed_us() - before_us);
   EXPECT_EQ("", test_host_.console());
+}
+
+// Compiling the three lines polls three times (60 us); the run's polls come at 80, 100, ...
+// us, and the 47th, at 1000 us, finds the Ctrl-Break typed at 1 ms: 46 statements have run,
+// fifteen rounds of three and the label of the sixteenth.
+TEST(ExecutorBreak, TypedCtrlBreakEndsTheRunAtThePollItArrivesIn) {
+  testing::TestHost test_host("@1 ctrl-break");
+  Interpreter& interpreter = test_host.interpreter();
+  interpreter.variables.set_extra_count(0);
+  interpreter.program.start();
+  ASSERT_EQ(0, compile_line(interpreter, ":top\n", 1));
+  ASSERT_EQ(0, compile_line(interpreter, "n=n+1\n", 2));
+  ASSERT_EQ(0, compile_line(interpreter, "goto top\n", 3));
+  EXPECT_EQ(-1, run_program(interpreter));
+  EXPECT_EQ(1000, test_host.host().elapsed_us());
+  EXPECT_EQ(15, interpreter.variables.get_numeric('n' - 'a'));
+  EXPECT_FALSE(test_host.host().break_flag());
+}
+
+TEST_F(Executor, InterruptSignalIsACtrlBreakAtTheNextPoll) {
+  compile({":top", "goto top"});
+  const std::int64_t before_us = test_host_.host().elapsed_us();
+  std::raise(SIGINT);
+  EXPECT_EQ(-1, run_program(interpreter()));
+  EXPECT_EQ(20, test_host_.host().elapsed_us() - before_us);
 }
 
 TEST_F(Executor, JumpsReachTheFirstDefinitionEvenAfterTheListChanges) {
