@@ -41,7 +41,8 @@ void compile_script(core::Interpreter& interpreter, std::string_view script) {
   }
 }
 
-// The statements that act on the interpreter's own state, the screen memory and the clock.
+// The statements that act on the interpreter's own state, the screen memory, the speaker
+// (heard by no one here) and the clock.
 bool stays_inside(core::StatementCode code) {
   using Code = core::StatementCode;
   switch (code) {
@@ -66,6 +67,8 @@ bool stays_inside(core::StatementCode code) {
     case Code::cls:
     case Code::wait:
     case Code::pause:
+    case Code::play:
+    case Code::music:
       return true;
     default:
       return false;
