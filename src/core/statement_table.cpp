@@ -10,6 +10,7 @@
 #include "core/interpreter.h"
 #include "core/jumps.h"
 #include "host/programs.h"
+#include "host/wait_pause.h"
 #include "screen/drawing.h"
 #include "screen/put_mode.h"
 #include "screen/text_statements.h"
@@ -53,10 +54,10 @@ constexpr StatementRow rows[] = {
   {"if",       Code::if_then,           compile_if,           run_if},
   {"for",      Code::for_loop,          compile_for,          run_for},
   {"next",     Code::next,              compile_next,         run_next},
-  {"wait",     Code::wait,              compile_unavailable,  nullptr},
+  {"wait",     Code::wait,              host::compile_wait,   host::run_wait},
   {"debug",    Code::debug,             compile_debug,        run_debug},
   {"defm",     Code::defm,              compile_defm,         run_defm},
-  {"pause",    Code::pause,             compile_unavailable,  nullptr},
+  {"pause",    Code::pause,             compile_no_arguments, host::run_pause},
   {"end",      Code::end,               compile_no_arguments, run_end},
   // Statements that no keyword starts.
   {"",         Code::head,              nullptr,              run_no_operation},

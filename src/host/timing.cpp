@@ -1,7 +1,8 @@
 // The timing base. The emulated machine measures itself by counting polling passes over
 // two whole ticks, so that a short-wait unit lasts the same time on any machine. The host
 // sleeps through those ticks instead of spinning, and the passes are counted from the
-// host-clock time that went by.
+// host-clock time that went by. Every wait sleeps between its polls until the next thing
+// that can change its outcome: a tick edge, the end of a unit, a typed key or a Ctrl-Break.
 #include "host/timing.h"
 
 #include "core/interpreter.h"
@@ -25,7 +26,73 @@ bool wait_out_tick(core::Interpreter& interpreter, std::uint32_t tick) {
   return true;
 }
 
+std::uint8_t character_code(std::uint16_t key_word) {
+  return static_cast<std::uint8_t>(key_word & 0xFF);
+}
+
+// Waits until the tick edge that ends a wait of `n` milliseconds at 55 a tick.
+int long_wait(core::Interpreter& interpreter, std::uint16_t n) {
+  platform::Host& host = interpreter.host;
+  const std::uint32_t start = host.read_ticks();
+  const std::uint32_t limit = n / ms_per_tick;
+  while (ticks_since(interpreter, start) <= limit) {
+    if (interpreter.check_break(core::BreakCheck::keep_flag)) return -1;
+    if (host.take_key() != 0) return 0;
+    host.idle_until_tick(start + limit + 1);
+  }
+  return 0;
+}
+
+// The polling passes of one short-wait unit, slept through until `end_us`; false when a
+// Ctrl-Break stopped them.
+bool pass_time_until(core::Interpreter& interpreter, std::int64_t end_us) {
+  platform::Host& host = interpreter.host;
+  while (host.elapsed_us() < end_us) {
+    if (interpreter.check_break(core::BreakCheck::keep_flag)) return false;
+    host.idle_until_us(end_us);
+  }
+  return true;
+}
+
+// Waits `n` calibrated units, looking at the keyboard once at the start of each.
+int short_wait(core::Interpreter& interpreter, std::uint16_t n) {
+  platform::Host& host = interpreter.host;
+  host.flush_keys();
+  const std::int64_t unit_us =
+      static_cast<std::int64_t>(interpreter.timing.loop_count) * platform::polling_pass_us;
+  std::int64_t unit_end_us = host.elapsed_us();
+  for (std::uint16_t unit = 0; unit < n; ++unit) {
+    if (interpreter.check_break(core::BreakCheck::keep_flag)) return -1;
+    const std::uint8_t code = character_code(host.take_key());
+    if (code == ctrl_c_code) return -1;
+    if (code != no_character_code) return 0;
+    unit_end_us += unit_us;
+    if (!pass_time_until(interpreter, unit_end_us)) return -1;
+  }
+  return 0;
+}
+
 }  // namespace
+
+std::uint32_t ticks_since(core::Interpreter& interpreter, std::uint32_t start) {
+  return interpreter.host.read_ticks() - start;
+}
+
+int wait_time(core::Interpreter& interpreter, std::uint16_t n) {
+  return n >= long_wait_units ? long_wait(interpreter, n) : short_wait(interpreter, n);
+}
+
+int wait_for_key(core::Interpreter& interpreter) {
+  platform::Host& host = interpreter.host;
+  host.flush_keys();
+  for (;;) {
+    if (interpreter.check_break(core::BreakCheck::keep_flag)) return -1;
+    const std::uint8_t code = character_code(host.take_key());
+    if (code == ctrl_c_code) return -1;
+    if (code != no_character_code) return code;
+    host.idle_until_us(platform::no_deadline_us);
+  }
+}
 
 void calibrate_clock(core::Interpreter& interpreter) {
   platform::Host& host = interpreter.host;

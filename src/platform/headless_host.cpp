@@ -3,7 +3,10 @@
 // script runs, the Ctrl-C is that program's alone.
 #include "platform/headless_host.h"
 
+#include <pthread.h>
 #include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -22,6 +25,21 @@ extern "C" void note_interrupt(int) {
 }
 
 struct sigaction previous_interrupt_action;
+
+// Sleeps until SIGINT has been caught; SIGINT is blocked while the flag is tested, so a
+// signal cannot slip in between the test and the sleep.
+void await_interrupt_signal() {
+  sigset_t interrupt_only;
+  sigset_t previous_mask;
+  sigemptyset(&interrupt_only);
+  sigaddset(&interrupt_only, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous_mask);
+  sigset_t waiting_mask = previous_mask;
+  sigdelset(&waiting_mask, SIGINT);
+  while (!interrupt_received)
+    sigsuspend(&waiting_mask);
+  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
+}
 
 // No SA_RESTART: a sleeping wait returns early when the signal arrives.
 void catch_interrupt_signal() {
@@ -112,14 +130,34 @@ std::uint32_t HeadlessHost::read_ticks() {
 void HeadlessHost::idle_until_tick(std::uint32_t tick) {
   const std::uint32_t ticks_now = clock_.ticks();
   if (tick <= ticks_now) return;
-  // The tick count runs from 0 at start, so a later count maps straight to host time.
-  std::int64_t wake_us = HostClock::us_for_tick(tick);
-  if (next_typed_key_ < typed_keys_.size()) {
-    wake_us = std::min(wake_us, typed_keys_[next_typed_key_].at_us);
-  }
-  if (!interrupt_received) clock_.advance_to(wake_us);
+  // A count past the day's last tick is reached when the count is set back at midnight.
+  const std::uint32_t ticks_to_go = std::min(tick, bios_ticks_per_day) - ticks_now;
+  idle_until_us(HostClock::us_for_tick(clock_.ticks_since_start() + ticks_to_go));
+}
+
+void HeadlessHost::idle_until_us(std::int64_t at_us) {
+  if (!interrupt_received) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
   take_interrupt_signal();
+}
+
+// The real clock sleeps at most to the next tick edge, so a signal that slips in just before
+// the sleep begins delays nothing for long. The virtual clock jumps; with nothing ahead of it
+// the process sleeps until a signal.
+void HeadlessHost::sleep_until(std::int64_t wake_us) {
+  if (clock_.mode() == ClockMode::real) {
+    const std::int64_t next_edge_us = HostClock::us_for_tick(clock_.ticks_since_start() + 1);
+    clock_.advance_to(std::min(wake_us, next_edge_us));
+  } else if (wake_us == no_deadline_us) {
+    await_interrupt_signal();
+  } else {
+    clock_.advance_to(wake_us);
+  }
+}
+
+std::int64_t HeadlessHost::next_typed_key_us() const {
+  if (next_typed_key_ < typed_keys_.size()) return typed_keys_[next_typed_key_].at_us;
+  return no_deadline_us;
 }
 
 std::int64_t HeadlessHost::elapsed_us() {

@@ -57,6 +57,7 @@ class HeadlessHost : public Host {
 
   std::uint32_t read_ticks() override;
   void idle_until_tick(std::uint32_t tick) override;
+  void idle_until_us(std::int64_t at_us) override;
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
@@ -85,6 +86,8 @@ class HeadlessHost : public Host {
   void poll();
 
  private:
+  void sleep_until(std::int64_t wake_us);
+  std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();

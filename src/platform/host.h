@@ -44,6 +44,9 @@ enum class ReplaceOutcome {
 // Ctrl-Break flag) lasts this long; timed loops count passes by host-clock time.
 constexpr std::int64_t polling_pass_us = 40;
 
+// The deadline of an idle wait that only a key or a Ctrl-Break ends.
+constexpr std::int64_t no_deadline_us = INT64_MAX;
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -86,9 +89,12 @@ class Host {
 
   // The BIOS tick count (18.2 a second); reading it is a poll.
   virtual std::uint32_t read_ticks() = 0;
-  // Waits without burning the processor until the tick count reaches `tick` or a key or a
-  // Ctrl-Break may have arrived; callers re-check their condition afterwards.
+  // Waits without burning the processor until the tick count reaches `tick` (or is set back
+  // at midnight) or a key or a Ctrl-Break may have arrived; callers re-check their condition
+  // afterwards.
   virtual void idle_until_tick(std::uint32_t tick) = 0;
+  // The same until host-clock time `at_us`; with no_deadline_us, until a key or a Ctrl-Break.
+  virtual void idle_until_us(std::int64_t at_us) = 0;
   // Host-clock time since the program started, in microseconds; not a poll.
   virtual std::int64_t elapsed_us() = 0;
   // Calendar time in whole POSIX seconds.

@@ -67,17 +67,21 @@ void HostClock::advance_to(std::int64_t at_us) {
 }
 
 std::uint32_t HostClock::ticks() const {
+  return static_cast<std::uint32_t>(ticks_since_start() % bios_ticks_per_day);
+}
+
+std::uint64_t HostClock::ticks_since_start() const {
   const std::int64_t elapsed_us = now_us();
   const std::int64_t whole_periods = elapsed_us / us_per_tick_scaled;
   const std::int64_t rest_us = elapsed_us % us_per_tick_scaled;
   const std::int64_t ticks_in_periods = whole_periods * timer_frequency_hz;
   const std::int64_t ticks_in_rest = rest_us * timer_frequency_hz / us_per_tick_scaled;
-  return static_cast<std::uint32_t>((ticks_in_periods + ticks_in_rest) % bios_ticks_per_day);
+  return static_cast<std::uint64_t>(ticks_in_periods + ticks_in_rest);
 }
 
-std::int64_t HostClock::us_for_tick(std::uint32_t tick_count_since_start) {
-  const std::int64_t whole_periods = tick_count_since_start / timer_frequency_hz;
-  const std::int64_t rest_ticks = tick_count_since_start % timer_frequency_hz;
+std::int64_t HostClock::us_for_tick(std::uint64_t tick_count_since_start) {
+  const auto whole_periods = static_cast<std::int64_t>(tick_count_since_start / timer_frequency_hz);
+  const auto rest_ticks = static_cast<std::int64_t>(tick_count_since_start % timer_frequency_hz);
   const std::int64_t rest_us =
       (rest_ticks * us_per_tick_scaled + timer_frequency_hz - 1) / timer_frequency_hz;
   return whole_periods * us_per_tick_scaled + rest_us;

@@ -37,13 +37,15 @@ class HostClock {
   // signal interrupts the sleep; callers re-check their condition afterwards.
   void advance_to(std::int64_t at_us);
 
-  // The BIOS tick count now: whole ticks of the 1193182 Hz timer divided by 65536 since
-  // start, modulo bios_ticks_per_day.
+  // The BIOS tick count now: ticks_since_start modulo bios_ticks_per_day.
   std::uint32_t ticks() const;
+
+  // Whole ticks of the 1193182 Hz timer divided by 65536 since start, not wrapped at midnight.
+  std::uint64_t ticks_since_start() const;
 
   // The first host time at which the count of ticks since start (not wrapped at midnight)
   // reaches `tick_count_since_start`, so a wait can jump straight to that tick's edge.
-  static std::int64_t us_for_tick(std::uint32_t tick_count_since_start);
+  static std::int64_t us_for_tick(std::uint64_t tick_count_since_start);
 
   // Calendar time in whole POSIX seconds: the start time plus the whole seconds since start.
   std::int64_t calendar_time_s() const;
