@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libgif-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev libgif-dev libsdl2-dev)
 
 install_missing_packages() {
   local missing=()

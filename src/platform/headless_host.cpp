@@ -18,6 +18,10 @@ namespace kemu::platform {
 
 namespace {
 
+// The recording looks at the screen 50 times a second: GIF delays count in hundredths, and
+// viewers show delays below two of them as slowly as ten.
+constexpr std::int64_t recording_frame_us = 20'000;
+
 volatile std::sig_atomic_t interrupt_received = 0;
 
 extern "C" void note_interrupt(int) {
@@ -67,12 +71,22 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
       files_(absolute_mounts(options)),
-      disk_space_(options.disk_free_bytes) {
+      disk_space_(options.disk_free_bytes),
+      max_time_us_(options.max_time_us) {
   interrupt_received = 0;
   catch_interrupt_signal();
+  if (options.record) {
+    recorder_ = std::make_unique<GifRecorder>(*options.record, palette_colours(options.palette),
+                                              output_failures_);
+  }
+  next_watch_us_ = std::min(recorder_ ? 0 : no_deadline_us, max_time_deadline_us());
 }
 
 HeadlessHost::~HeadlessHost() {
+  if (recorder_) {
+    record_frame();
+    recorder_->finish(clock_.now_us());
+  }
   sigaction(SIGINT, &previous_interrupt_action, nullptr);
 }
 
@@ -90,7 +104,9 @@ void HeadlessHost::standard_error(std::string_view bytes) {
   std::fflush(stderr);
 }
 
-void HeadlessHost::end_of_script_run() {}
+void HeadlessHost::end_of_script_run() {
+  if (recorder_) record_frame();
+}
 
 bool HeadlessHost::break_flag() {
   poll();
@@ -136,9 +152,13 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 }
 
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
-  if (!interrupt_received) sleep_until(std::min(at_us, next_typed_key_us()));
+  if (recorder_) record_frame();
+  before_idle();
+  if (!interrupt_received)
+    sleep_until(std::min({at_us, next_typed_key_us(), max_time_deadline_us()}));
   deliver_due_keys();
   take_interrupt_signal();
+  watch_time();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -147,9 +167,9 @@ void HeadlessHost::idle_until_us(std::int64_t at_us) {
 void HeadlessHost::sleep_until(std::int64_t wake_us) {
   if (clock_.mode() == ClockMode::real) {
     const std::int64_t next_edge_us = HostClock::us_for_tick(clock_.ticks_since_start() + 1);
-    clock_.advance_to(std::min(wake_us, next_edge_us));
+    sleep_real_until(std::min(wake_us, next_edge_us));
   } else if (wake_us == no_deadline_us) {
-    await_interrupt_signal();
+    await_news();
   } else {
     clock_.advance_to(wake_us);
   }
@@ -231,10 +251,40 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
+void HeadlessHost::await_news() {
+  await_interrupt_signal();
+}
+
 void HeadlessHost::poll() {
   clock_.poll_step();
   deliver_due_keys();
   take_interrupt_signal();
+  if (next_watch_us_ != no_deadline_us) watch_time();
+  after_poll();
+}
+
+// Records a frame when one is due, and stops the program once its time is up, as a
+// Ctrl-Break does (the entry point then runs no later script).
+void HeadlessHost::watch_time() {
+  const std::int64_t now = clock_.now_us();
+  if (now < next_watch_us_) return;
+  if (recorder_ && now >= next_frame_us_) {
+    record_frame();
+    next_frame_us_ = now + recording_frame_us;
+  }
+  if (max_time_us_ && now >= *max_time_us_ && !max_time_reached_) {
+    max_time_reached_ = true;
+    type_key(TypedKey{.at_us = now, .key_word = 0, .ctrl_break = true});
+  }
+  next_watch_us_ = std::min(recorder_ ? next_frame_us_ : no_deadline_us, max_time_deadline_us());
+}
+
+void HeadlessHost::record_frame() {
+  recorder_->show(screen_, clock_.now_us());
+}
+
+std::int64_t HeadlessHost::max_time_deadline_us() const {
+  return max_time_us_ && !max_time_reached_ ? *max_time_us_ : no_deadline_us;
 }
 
 void HeadlessHost::deliver_due_keys() {

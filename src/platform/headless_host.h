@@ -9,6 +9,7 @@
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
 #include "platform/file_replace.h"
+#include "platform/gif_recorder.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
@@ -85,8 +86,29 @@ class HeadlessHost : public Host {
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
   void poll();
 
+  // What a backend that presents the machine adds. After every poll (keep it cheap):
+  virtual void after_poll() {}
+  // Before the process idles: the screen as it is now should be seen.
+  virtual void before_idle() {}
+  // The real clock's sleep until host time `wake_us`; it may end early when the host has
+  // news (a key, a signal).
+  virtual void sleep_real_until(std::int64_t wake_us) { clock_.advance_to(wake_us); }
+  // The virtual clock's sleep while nothing lies ahead: until the host has news.
+  virtual void await_news();
+
+  // A key stroke from the host's keyboard: joins the buffer, or raises the break flag.
+  void type_host_key(std::uint16_t key_word) { type_key(TypedKey{.key_word = key_word}); }
+  void press_ctrl_break() { type_key(TypedKey{.ctrl_break = true}); }
+  std::int64_t now_us() const { return clock_.now_us(); }
+  ClockMode clock_mode() const { return clock_.mode(); }
+  const ScreenMemory& screen() const { return screen_; }
+
  private:
   void sleep_until(std::int64_t wake_us);
+  // The next host time at which the recording or the time limit wants a look.
+  void watch_time();
+  void record_frame();
+  std::int64_t max_time_deadline_us() const;
   std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
@@ -104,6 +126,12 @@ class HeadlessHost : public Host {
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
   DiskSpace disk_space_;
+  std::optional<std::int64_t> max_time_us_;
+  bool max_time_reached_ = false;
+  std::unique_ptr<GifRecorder> recorder_;
+  std::int64_t next_frame_us_ = 0;
+  // The earliest host time at which watch_time has something to do.
+  std::int64_t next_watch_us_ = no_deadline_us;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty
