@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/programs.h"
+#include "platform/window_host.h"
 
 namespace kemu::platform {
 
@@ -251,6 +252,10 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
+bool HeadlessHost::interrupt_pending() {
+  return interrupt_received != 0;
+}
+
 void HeadlessHost::await_news() {
   await_interrupt_signal();
 }
@@ -320,7 +325,12 @@ HostStart make_host(const HostOptions& options) {
     log.reset(std::fopen(options.console_log->c_str(), "ab"));
     if (!log) log_failure = std::strerror(errno);
   }
-  auto host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
+  std::unique_ptr<HeadlessHost> host;
+  if (std::unique_ptr<SdlWindow> window = open_window_if_wanted(options))
+    host = std::make_unique<WindowHost>(options, std::move(keys.keys), std::move(log),
+                                        std::move(window));
+  else
+    host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
   if (!log_failure.empty())
     host->output_failures().report(options.console_log->string(), log_failure);
   return {std::move(host), {}};

@@ -100,6 +100,8 @@ class HeadlessHost : public Host {
   void type_host_key(std::uint16_t key_word) { type_key(TypedKey{.key_word = key_word}); }
   void press_ctrl_break() { type_key(TypedKey{.ctrl_break = true}); }
   std::int64_t now_us() const { return clock_.now_us(); }
+  // A SIGINT has arrived that no poll has taken yet.
+  static bool interrupt_pending();
   ClockMode clock_mode() const { return clock_.mode(); }
   const ScreenMemory& screen() const { return screen_; }
 
