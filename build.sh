@@ -6,7 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libgif-dev libsdl2-dev)
+packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
+          imagemagick libsdl2-dev libgif-dev)
 
 install_missing_packages() {
   local missing=()

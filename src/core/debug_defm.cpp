@@ -29,6 +29,7 @@ int compile_defm(Interpreter& interpreter, std::uint16_t line_number,
   }
   auto block = std::make_unique<DefmArgs>();
   block->text = std::move(*text);
+  block->count = vars::CompiledExpression(block->text);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
@@ -51,7 +52,7 @@ const ProgramNode* run_debug(Interpreter& interpreter) {
 // like a count above the limit.
 const ProgramNode* run_defm(Interpreter& interpreter) {
   const auto& args = arguments_of<DefmArgs>(*interpreter.current_node);
-  const std::int16_t count = vars::low_16_bits(vars::evaluate_expression(interpreter, args.text));
+  const std::int16_t count = vars::low_16_bits(args.count.evaluate(interpreter));
   vars::VariableStore& variables = interpreter.variables;
   if (count < 0)
     variables.library_error = static_cast<std::uint16_t>(vars::LibraryError::out_of_range);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 #include "vars/expression.h"
 
 namespace kemu::core {
@@ -19,6 +20,7 @@ struct DebugArgs : ArgumentBlock {
 
 struct DefmArgs : ArgumentBlock {
   std::string text;
+  vars::CompiledExpression count;
 };
 
 int compile_debug(Interpreter& interpreter, std::uint16_t line_number,

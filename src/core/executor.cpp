@@ -16,12 +16,4 @@ int run_program(Interpreter& interpreter) {
   return 0;
 }
 
-const ProgramNode* run_node(Interpreter& interpreter, const ProgramNode* node) {
-  interpreter.current_node = node;
-  interpreter.current_line = node->line_number;
-  const Handler handler = handler_for(node->code);
-  // A code without a handler (no statement produces one) is skipped.
-  return handler ? handler(interpreter) : node->next;
-}
-
 }  // namespace kemu::core

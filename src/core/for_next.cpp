@@ -26,8 +26,8 @@ LimitAndStep split_limit_and_step(std::string_view after_to) {
   return {std::string(after_to.substr(0, step)), up_to_comment(after_to.substr(step + 4))};
 }
 
-std::int16_t loop_text_value(Interpreter& interpreter, const std::string& text) {
-  return vars::low_16_bits(vars::evaluate_expression(interpreter, text));
+std::int16_t loop_value(Interpreter& interpreter, const vars::CompiledExpression& expression) {
+  return vars::low_16_bits(expression.evaluate(interpreter));
 }
 
 bool fits_loop_field(const ForArgs& args) {
@@ -49,16 +49,6 @@ const ProgramNode* report_loop_error(Interpreter& interpreter, ErrorCode code) {
 
 }  // namespace
 
-bool LoopStack::push(const ProgramNode* for_node) {
-  if (count_ == slots_.size()) return false;
-  slots_[count_++] = for_node;
-  return true;
-}
-
-const ProgramNode* LoopStack::pop() {
-  return count_ == 0 ? nullptr : slots_[--count_];
-}
-
 int compile_for(Interpreter& interpreter, std::uint16_t line_number,
                 std::optional<std::string> text) {
   if (!text) return interpreter.errors.report_syntax_error(line_number);
@@ -73,6 +63,9 @@ int compile_for(Interpreter& interpreter, std::uint16_t line_number,
   block->limit = std::move(limit_and_step.limit);
   block->step = std::move(limit_and_step.step);
   if (!fits_loop_field(*block)) return interpreter.errors.report_syntax_error(line_number);
+  block->compiled_start = vars::CompiledExpression(block->start);
+  block->compiled_limit = vars::CompiledExpression(block->limit);
+  block->compiled_step = vars::CompiledExpression(block->step);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
@@ -90,31 +83,35 @@ int compile_next(Interpreter& interpreter, std::uint16_t, std::optional<std::str
 const ProgramNode* run_for(Interpreter& interpreter) {
   const ProgramNode* node = interpreter.current_node;
   const auto& args = arguments_of<ForArgs>(*node);
-  if (const ProgramNode* top = interpreter.loops.pop()) {
-    interpreter.loops.push(top);
-    if (arguments_of<ForArgs>(*top).variable == args.variable) return node->next;
-  }
+  // Re-entered from its next: the loop is on top and the body goes on.
+  const ProgramNode* top = interpreter.loops.top();
+  if (top && arguments_of<ForArgs>(*top).variable == args.variable) return node->next;
   if (!interpreter.loops.push(node))
     return report_loop_error(interpreter, ErrorCode::stack_overflow);
-  interpreter.variables.set_numeric(args.variable, loop_text_value(interpreter, args.start));
+  interpreter.variables.set_numeric(args.variable, loop_value(interpreter, args.compiled_start));
   return node->next;
 }
 
+// The innermost loop stays on the stack while it goes on, and leaves it when it is finished
+// or when this next names another variable.
 const ProgramNode* run_next(Interpreter& interpreter) {
-  const ProgramNode* top = interpreter.loops.pop();
+  const ProgramNode* top = interpreter.loops.top();
   if (!top) return report_loop_error(interpreter, ErrorCode::next_without_for);
   const auto& loop = arguments_of<ForArgs>(*top);
   std::int16_t variable = arguments_of<NextArgs>(*interpreter.current_node).variable;
   if (variable == -1) variable = loop.variable;
-  if (variable != loop.variable) return report_loop_error(interpreter, ErrorCode::next_without_for);
-  const std::int16_t step = loop_text_value(interpreter, loop.step);
+  if (variable != loop.variable) {
+    interpreter.loops.pop();
+    return report_loop_error(interpreter, ErrorCode::next_without_for);
+  }
+  const std::int16_t step = loop_value(interpreter, loop.compiled_step);
   const std::int16_t value = vars::low_16_bits(interpreter.variables.get_numeric(variable) +
                                                static_cast<std::int32_t>(step));
   interpreter.variables.set_numeric(variable, value);
-  const std::int16_t limit = loop_text_value(interpreter, loop.limit);
-  if (!loop_goes_on(step, value, limit)) return interpreter.current_node->next;
-  interpreter.loops.push(top);
-  return top;
+  const std::int16_t limit = loop_value(interpreter, loop.compiled_limit);
+  if (loop_goes_on(step, value, limit)) return top;
+  interpreter.loops.pop();
+  return interpreter.current_node->next;
 }
 
 }  // namespace kemu::core

@@ -1,12 +1,13 @@
 // Counted loops: for v=start to limit [step s] ... next [v].
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "core/loop_stack.h"
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 
@@ -14,30 +15,20 @@ struct Interpreter;
 
 // Start, limit and step texts hold at most this many characters once normalised.
 constexpr std::size_t max_loop_text_length = 15;
-constexpr std::size_t loop_stack_slots = 8;
 
 struct ForArgs : ArgumentBlock {
   std::int16_t variable = 0;
   std::string start;
   std::string limit;
   std::string step;
+  vars::CompiledExpression compiled_start;
+  vars::CompiledExpression compiled_limit;
+  vars::CompiledExpression compiled_step;
 };
 
 struct NextArgs : ArgumentBlock {
   // -1 when next names no variable.
   std::int16_t variable = -1;
-};
-
-// The active loops, innermost on top; it points at their for nodes.
-class LoopStack {
- public:
-  bool push(const ProgramNode* for_node);
-  const ProgramNode* pop();
-  void clear() { count_ = 0; }
-
- private:
-  std::array<const ProgramNode*, loop_stack_slots> slots_{};
-  std::size_t count_ = 0;
 };
 
 int compile_for(Interpreter& interpreter, std::uint16_t line_number,

@@ -1,5 +1,5 @@
-// The if statement. The comparison is cut from the target when compiling and parsed
-// afresh each time the statement runs.
+// The if statement. The comparison is cut from the target and its operands compiled when
+// the statement compiles; evaluate_condition is the same walk over the text.
 #include "core/if_statement.h"
 
 #include "core/interpreter.h"
@@ -31,6 +31,17 @@ std::string target_after_then(std::string_view rest) {
   return std::string(rest.substr(start, end == std::string_view::npos ? end : end - start));
 }
 
+// The outcomes less, equal and greater (bits 0, 1 and 2) for which compare_values holds.
+std::uint8_t outcome_mask_of(int operator_code) {
+  std::uint8_t mask = 0;
+  const std::int16_t left = 0;
+  for (int right = 1; right >= -1; --right) {
+    if (compare_values(left, operator_code, static_cast<std::int16_t>(right)) != 0)
+      mask |= static_cast<std::uint8_t>(1 << (1 - right));
+  }
+  return mask;
+}
+
 std::int16_t operand_value(Interpreter& interpreter, const std::string& operand) {
   return vars::low_16_bits(vars::evaluate_expression(interpreter, operand));
 }
@@ -43,22 +54,50 @@ int compile_if(Interpreter& interpreter, std::uint16_t line_number,
   normalize_argument_text(*text);
   const std::size_t then = text->find("then");
   if (then == std::string::npos) return interpreter.errors.report_syntax_error(line_number);
-  auto block = std::make_unique<IfArgs>();
-  block->condition = text->substr(0, then);
-  block->target = target_after_then(std::string_view(*text).substr(then + 4));
+  std::string condition = text->substr(0, then);
+  std::string target = target_after_then(std::string_view(*text).substr(then + 4));
   // Longer texts do not fit the statement's fields: refused rather than cut.
-  if (block->condition.size() > max_condition_length ||
-      block->target.size() > max_condition_length) {
+  if (condition.size() > max_condition_length || target.size() > max_condition_length) {
     return interpreter.errors.report_syntax_error(line_number);
   }
-  interpreter.program.set_tail_arguments(std::move(block));
+  interpreter.program.set_tail_arguments(
+      std::make_unique<IfArgs>(std::move(condition), std::move(target)));
   return 0;
 }
 
 const ProgramNode* run_if(Interpreter& interpreter) {
   const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
-  if (!evaluate_condition(interpreter, args.condition)) return interpreter.current_node->next;
+  if (!args.compiled_condition.evaluate(interpreter)) return interpreter.current_node->next;
   return find_label(interpreter, args.target, interpreter.current_line);
+}
+
+// The walk of evaluate_condition, done once: each operator closes an operand.
+CompiledCondition::CompiledCondition(std::string_view condition) {
+  std::string operand;
+  for (std::size_t i = 0; i < condition.size(); ++i) {
+    const char c = condition[i];
+    if (!is_operator_char(c)) {
+      if (operand.size() == max_condition_length) {
+        malformed = true;
+        return;
+      }
+      operand += c;
+      continue;
+    }
+    left_operands.emplace_back(operand);
+    operand.clear();
+    operator_code = c;
+    if (i + 1 < condition.size() && is_operator_char(condition[i + 1]))
+      operator_code += condition[++i];
+  }
+  malformed = operator_code == 0;
+  right_operand = vars::CompiledExpression(operand);
+  outcome_mask = outcome_mask_of(operator_code);
+}
+
+bool CompiledCondition::report_malformed(Interpreter& interpreter) {
+  interpreter.errors.report_code(ErrorCode::bad_if_condition);
+  return false;
 }
 
 bool evaluate_condition(Interpreter& interpreter, std::string_view condition) {

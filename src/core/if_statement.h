@@ -5,8 +5,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "core/label_index.h"
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 
@@ -15,9 +18,57 @@ struct Interpreter;
 // A condition and a target hold at most this many characters once normalised.
 constexpr std::size_t max_condition_length = 15;
 
+// A condition cut into its operands when the statement compiles. Every operand before an
+// operator is evaluated in turn, and the last of them is the left side.
+struct CompiledCondition {
+  // What the operator code tests, as compare_values decides it.
+  enum class Comparison : std::uint8_t {
+    equal,
+    less,
+    greater,
+    less_or_equal,
+    greater_or_equal,
+    not_equal,
+    never
+  };
+
+  explicit CompiledCondition(std::string_view condition);
+
+  bool evaluate(Interpreter& interpreter) const {
+    std::int16_t left = 0;
+    for (const vars::CompiledExpression& operand : left_operands)
+      left = vars::low_16_bits(operand.evaluate(interpreter));
+    if (malformed) return report_malformed(interpreter);
+    return holds(left, vars::low_16_bits(right_operand.evaluate(interpreter)));
+  }
+
+  // One bit for each outcome of comparing left with right: less, equal, greater.
+  bool holds(std::int16_t left, std::int16_t right) const {
+    const int outcome = (left > right) - (left < right) + 1;
+    return ((outcome_mask >> outcome) & 1) != 0;
+  }
+
+  // Writes the IF message; gives false.
+  static bool report_malformed(Interpreter& interpreter);
+
+  std::vector<vars::CompiledExpression> left_operands;
+  vars::CompiledExpression right_operand;
+  int operator_code = 0;
+  // The outcomes for which the operator holds, as compare_values decides it.
+  std::uint8_t outcome_mask = 0;
+  // No operator, or an overlong operand: the message once the operands before it have run.
+  bool malformed = false;
+};
+
 struct IfArgs : ArgumentBlock {
+  IfArgs(std::string condition_text, std::string target_name)
+      : condition(std::move(condition_text)),
+        target{std::move(target_name)},
+        compiled_condition(condition) {}
+
   std::string condition;
-  std::string target;
+  LabelTarget target;
+  CompiledCondition compiled_condition;
 };
 
 int compile_if(Interpreter& interpreter, std::uint16_t line_number,

@@ -1,4 +1,4 @@
-// The interpreter's small shared services: the Ctrl-Break test and console output.
+// The interpreter's small shared services: console output and the file count.
 #include "core/interpreter.h"
 
 #include "platform/host.h"
@@ -7,12 +7,6 @@ namespace kemu::core {
 
 Interpreter::Interpreter(platform::Host& host_layer)
     : host(host_layer), errors(host_layer), screen(host_layer.screen_memory()) {}
-
-bool Interpreter::check_break(BreakCheck check) {
-  if (!host.break_flag()) return false;
-  if (check == BreakCheck::clear_flag) host.clear_break_flag();
-  return true;
-}
 
 void Interpreter::console_write(std::string_view text) {
   host.console_write(text);

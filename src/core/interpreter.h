@@ -9,19 +9,19 @@
 #include <string_view>
 
 #include "core/errors.h"
-#include "core/for_next.h"
+#include "core/label_index.h"
+#include "core/loop_stack.h"
 #include "core/program.h"
 #include "core/return_stack.h"
+#include "host/sound.h"
 #include "host/timing.h"
+#include "platform/host.h"
+#include "screen/pcx_library.h"
 #include "screen/screen_state.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
-
-namespace kemu::platform {
-class Host;
-}
 
 namespace kemu::core {
 
@@ -32,8 +32,12 @@ enum class BreakCheck { keep_flag, clear_flag };
 struct Interpreter {
   explicit Interpreter(platform::Host& host_layer);
 
-  // True when a Ctrl-Break is pending.
-  bool check_break(BreakCheck check);
+  // True when a Ctrl-Break is pending. Every call is one poll of the host.
+  bool check_break(BreakCheck check) {
+    if (!host.break_flag()) return false;
+    if (check == BreakCheck::clear_flag) host.clear_break_flag();
+    return true;
+  }
   void console_write(std::string_view text);
   // The number of names in the file list, as the shared variable service holds it
   // (0xFFFF when the service is absent).
@@ -42,11 +46,13 @@ struct Interpreter {
   platform::Host& host;
   ErrorReporter errors;
   Program program;
+  LabelIndex labels;
   const ProgramNode* current_node = nullptr;
   std::uint16_t current_line = 0;
   ReturnStack returns;
   LoopStack loops;
   host::TimingState timing;
+  host::SoundState sound;
   vars::SharedServiceServer service;
   vars::VariableStore variables;
   vars::FileList file_list;
@@ -54,6 +60,7 @@ struct Interpreter {
   std::optional<std::string> start_directory;
   vars::RandomGenerator random;
   screen::ScreenState screen;
+  screen::PcxLibrary pcx;
 };
 
 }  // namespace kemu::core

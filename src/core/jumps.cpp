@@ -1,5 +1,6 @@
-// Labels and the jumps by name. Labels are not resolved when compiling: every jump
-// searches the list when it runs, so an undefined label only matters when it is taken.
+// Labels and the jumps by name. Labels are not resolved when compiling: a jump looks its
+// label up in the label index when it runs, so an undefined label only matters when it is
+// taken.
 #include "core/jumps.h"
 
 #include "core/interpreter.h"
@@ -47,7 +48,7 @@ int compile_jump(Interpreter& interpreter, std::uint16_t line_number,
   if (!text) return interpreter.errors.report_syntax_error(line_number);
   lowercase_text(*text);
   auto block = std::make_unique<JumpArgs>();
-  block->target = cut_to_name_size(first_target(*text));
+  block->target.name = cut_to_name_size(first_target(*text));
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
@@ -56,16 +57,17 @@ int compile_no_arguments(Interpreter&, std::uint16_t, std::optional<std::string>
   return 0;
 }
 
-const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
-                              std::uint16_t line_number) {
-  for (const ProgramNode* node = interpreter.program.first(); node; node = node->next) {
-    if (node->code == StatementCode::label && arguments_of<LabelArgs>(*node).name == name) {
-      return node;
-    }
-  }
+const ProgramNode* report_missing_label(Interpreter& interpreter, std::string_view name,
+                                        std::uint16_t line_number) {
   interpreter.errors.report_location(line_number);
   interpreter.errors.report_missing_label(name);
   return nullptr;
+}
+
+const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
+                              std::uint16_t line_number) {
+  const ProgramNode* node = interpreter.labels.find(interpreter.program, name);
+  return node ? node : report_missing_label(interpreter, name, line_number);
 }
 
 const ProgramNode* run_goto(Interpreter& interpreter) {

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include "core/interpreter.h"
+#include "core/label_index.h"
 #include "core/program.h"
 
 namespace kemu::core {
-
-struct Interpreter;
 
 // Names compare on this many leading characters, so long names still work.
 constexpr std::size_t label_name_size = 16;
@@ -20,7 +20,7 @@ struct LabelArgs : ArgumentBlock {
 };
 
 struct JumpArgs : ArgumentBlock {
-  std::string target;
+  LabelTarget target;
 };
 
 // The label routine: `name` is absent when the first word holds only colons.
@@ -31,10 +31,19 @@ int compile_jump(Interpreter& interpreter, std::uint16_t line_number,
 int compile_no_arguments(Interpreter& interpreter, std::uint16_t line_number,
                          std::optional<std::string> text);
 
-// The label node of that name, searched from the start of the list; null after reporting
-// the location of `line_number` and the missing name.
+// Reports the location of `line_number` and the missing name; gives null.
+const ProgramNode* report_missing_label(Interpreter& interpreter, std::string_view name,
+                                        std::uint16_t line_number);
+// The label node of that name (its first definition); null after reporting the location
+// of `line_number` and the missing name.
 const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
                               std::uint16_t line_number);
+// The same for a target kept in an argument block, which remembers what it found.
+inline const ProgramNode* find_label(Interpreter& interpreter, const LabelTarget& target,
+                                     std::uint16_t line_number) {
+  const ProgramNode* node = interpreter.labels.resolve(interpreter.program, target);
+  return node ? node : report_missing_label(interpreter, target.name, line_number);
+}
 
 // goto: continue at the label.
 const ProgramNode* run_goto(Interpreter& interpreter);

@@ -137,6 +137,7 @@ int load_script(Interpreter& interpreter, std::string_view file_name) {
   interpreter.program.start();
   platform::DosTextReader reader(file.get());
   compile_lines(interpreter, reader);
+  interpreter.labels.build(interpreter.program);
   return 0;
 }
 

@@ -56,11 +56,20 @@ struct ArgumentBlock {
   virtual ~ArgumentBlock() = default;
 };
 
+struct Interpreter;
+struct ProgramNode;
+
+// Runs the current node and gives the node to run next, or null to end the run.
+using Handler = const ProgramNode* (*)(Interpreter&);
+
 struct ProgramNode {
   std::uint16_t line_number = 0;
   std::unique_ptr<ArgumentBlock> arguments;
   StatementCode code = StatementCode::head;
   ProgramNode* next = nullptr;
+  // The code's handler from the handler table, taken when the node is made so that running
+  // a statement is one call.
+  Handler handler = nullptr;
 };
 
 // The block a node's compile routine stored, as the statement's own type.
@@ -79,6 +88,8 @@ class Program {
 
   // Starts a new, empty list (the nodes of the previous one are released).
   void start();
+  // Changes with every change of the list, so what was looked up in it can tell it is stale.
+  std::uint64_t revision() const { return revision_; }
   // Appends a node for the line with the code; it becomes the tail.
   void append_node(std::uint16_t line_number, StatementCode code);
   // Takes the newest node off the list again (a line that failed to compile).
@@ -86,8 +97,12 @@ class Program {
   // The block of the newest node, stored by its compile routine.
   void set_tail_arguments(std::unique_ptr<ArgumentBlock> block) {
     tail_->arguments = std::move(block);
+    ++revision_;
   }
-  void drop_arguments() { tail_->arguments.reset(); }
+  void drop_arguments() {
+    tail_->arguments.reset();
+    ++revision_;
+  }
 
   const ProgramNode* first() const { return head_.next; }
   const ProgramNode* tail() const { return tail_; }
@@ -97,6 +112,7 @@ class Program {
   ProgramNode head_;
   std::deque<ProgramNode> nodes_;
   ProgramNode* tail_ = &head_;
+  std::uint64_t revision_ = 1;
 };
 
 }  // namespace kemu::core

@@ -8,6 +8,7 @@
 #include "host/machine_check.h"
 #include "host/timing.h"
 #include "platform/host.h"
+#include "screen/pcx_library.h"
 #include "screen/video.h"
 #include "vars/file_list.h"
 #include "vars/file_names.h"
@@ -61,6 +62,7 @@ void release_run(Interpreter& interpreter, std::uint8_t saved_video_mode) {
   interpreter.service.withdraw();
   screen::restore_video(interpreter.host, saved_video_mode);
   vars::return_to_start_directory(interpreter.host, interpreter.start_directory);
+  screen::pcx_release(interpreter);
 }
 
 // Compiles the script and runs it unless a Ctrl-Break is pending; -1 after a Ctrl-Break.
@@ -78,6 +80,11 @@ int prepare_and_run(Interpreter& interpreter, std::string_view file_name) {
   }
   interpreter.random.seed(static_cast<std::uint16_t>(interpreter.host.calendar_time()));
   host::calibrate_clock(interpreter);
+  if (screen::pcx_init(interpreter) != 0) {
+    interpreter.host.standard_output(std::string(screen::pcx_error_message(interpreter.pcx)) +
+                                     "\n");
+    return -1;
+  }
   interpreter.start_directory = vars::record_start_directory(interpreter.host);
   const std::uint8_t saved_video_mode = screen::enter_graphics_mode(interpreter.host);
   prepare_break(interpreter);

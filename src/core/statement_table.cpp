@@ -10,8 +10,11 @@
 #include "core/interpreter.h"
 #include "core/jumps.h"
 #include "host/programs.h"
+#include "host/sound.h"
 #include "host/wait_pause.h"
 #include "screen/drawing.h"
+#include "screen/pattern_statement.h"
+#include "screen/print_statement.h"
 #include "screen/put_mode.h"
 #include "screen/text_statements.h"
 #include "varfile/transfer.h"
@@ -23,53 +26,48 @@ namespace {
 
 using Code = StatementCode;
 
-// Statements whose subsystem is not built yet: their lines are rejected.
-int compile_unavailable(Interpreter& interpreter, std::uint16_t line_number,
-                        std::optional<std::string>) {
-  return interpreter.errors.report_syntax_error(line_number);
-}
-
 // clang-format off
 constexpr StatementRow rows[] = {
-  // keyword   code                     compile routine       handler
-  {"rem",      Code::head,              nullptr,              nullptr},
-  {"system",   Code::system,            host::compile_command, host::run_system},
-  {"child",    Code::child,             host::compile_command, host::run_child},
-  {"text",     Code::text,              screen::compile_text, screen::run_text},
-  {"pattern",  Code::pattern,           compile_unavailable,  nullptr},
-  {"print",    Code::print,             compile_unavailable,  nullptr},
-  {"pset",     Code::pset,              screen::compile_pset, screen::run_pset},
-  {"line",     Code::line,              screen::compile_line_or_box, screen::run_line},
-  {"box",      Code::box,               screen::compile_line_or_box, screen::run_box},
-  {"write",    Code::write,             varfile::compile_transfer, varfile::run_write},
-  {"putmode",  Code::putmode,           screen::compile_putmode, screen::run_putmode},
-  {"read",     Code::read,              varfile::compile_transfer, varfile::run_read},
-  {"locate",   Code::locate,            screen::compile_locate, screen::run_locate},
-  {"play",     Code::play,              compile_unavailable,  nullptr},
-  {"music",    Code::music,             compile_unavailable,  nullptr},
-  {"cls",      Code::cls,               screen::compile_cls,  screen::run_cls},
-  {"return",   Code::return_from,       compile_no_arguments, run_return},
-  {"gosub",    Code::gosub,             compile_jump,         run_gosub},
-  {"goto",     Code::go_to,             compile_jump,         run_goto},
-  {"if",       Code::if_then,           compile_if,           run_if},
-  {"for",      Code::for_loop,          compile_for,          run_for},
-  {"next",     Code::next,              compile_next,         run_next},
-  {"wait",     Code::wait,              host::compile_wait,   host::run_wait},
-  {"debug",    Code::debug,             compile_debug,        run_debug},
-  {"defm",     Code::defm,              compile_defm,         run_defm},
-  {"pause",    Code::pause,             compile_no_arguments, host::run_pause},
-  {"end",      Code::end,               compile_no_arguments, run_end},
+  // keyword code                      compile routine              handler
+  {"rem",     Code::head,               nullptr,                     nullptr},
+  {"system",  Code::system,             host::compile_command,       host::run_system},
+  {"child",   Code::child,              host::compile_command,       host::run_child},
+  {"text",    Code::text,               screen::compile_text,        screen::run_text},
+  {"pattern", Code::pattern,            screen::compile_pattern,     screen::run_pattern},
+  {"print",   Code::print,              screen::compile_print,       screen::run_print},
+  {"pset",    Code::pset,               screen::compile_pset,        screen::run_pset},
+  {"line",    Code::line,               screen::compile_line_or_box, screen::run_line},
+  {"box",     Code::box,                screen::compile_line_or_box, screen::run_box},
+  {"write",   Code::write,              varfile::compile_transfer,   varfile::run_write},
+  {"putmode", Code::putmode,            screen::compile_putmode,     screen::run_putmode},
+  {"read",    Code::read,               varfile::compile_transfer,   varfile::run_read},
+  {"locate",  Code::locate,             screen::compile_locate,      screen::run_locate},
+  {"play",    Code::play,               host::compile_sound,         host::run_play},
+  {"music",   Code::music,              host::compile_sound,         host::run_music},
+  {"cls",     Code::cls,                screen::compile_cls,         screen::run_cls},
+  {"return",  Code::return_from,        compile_no_arguments,        run_return},
+  {"gosub",   Code::gosub,              compile_jump,                run_gosub},
+  {"goto",    Code::go_to,              compile_jump,                run_goto},
+  {"if",      Code::if_then,            compile_if,                  run_if},
+  {"for",     Code::for_loop,           compile_for,                 run_for},
+  {"next",    Code::next,               compile_next,                run_next},
+  {"wait",    Code::wait,               host::compile_wait,          host::run_wait},
+  {"debug",   Code::debug,              compile_debug,               run_debug},
+  {"defm",    Code::defm,               compile_defm,                run_defm},
+  {"pause",   Code::pause,              compile_no_arguments,        host::run_pause},
+  {"end",     Code::end,                compile_no_arguments,        run_end},
   // Statements that no keyword starts.
-  {"",         Code::head,              nullptr,              run_no_operation},
-  {"",         Code::label,             compile_label,        run_no_operation},
-  {"",         Code::numeric_assignment, vars::compile_assignment, vars::run_numeric_assignment},
-  {"",         Code::string_assignment, vars::compile_assignment, vars::run_string_assignment},
-  {"",         Code::file_assignment,   vars::compile_assignment, vars::run_file_assignment},
-  {"",         Code::path_assignment,   vars::compile_assignment, vars::run_path_assignment},
-  {"",         Code::reserved_9,        nullptr,              run_no_operation},
-  {"",         Code::reserved_13,       nullptr,              run_no_operation},
-  {"",         Code::reserved_18,       nullptr,              run_no_operation},
-  {"",         Code::reserved_20,       nullptr,              run_no_operation},
+  {"",        Code::head,               nullptr,                     run_no_operation},
+  {"",        Code::label,              compile_label,               run_no_operation},
+  {"",        Code::numeric_assignment, vars::compile_assignment,    vars::run_numeric_assignment},
+  {"",        Code::string_assignment,  vars::compile_assignment,    vars::run_string_assignment},
+  {"",        Code::file_assignment,    vars::compile_assignment,    vars::run_file_assignment},
+  {"",        Code::path_assignment,    vars::compile_assignment,    vars::run_path_assignment},
+  {"",        Code::gmem_assignment,    vars::compile_assignment,    vars::run_gmem_assignment},
+  {"",        Code::reserved_9,         nullptr,                     run_no_operation},
+  {"",        Code::reserved_13,        nullptr,                     run_no_operation},
+  {"",        Code::reserved_18,        nullptr,                     run_no_operation},
+  {"",        Code::reserved_20,        nullptr,                     run_no_operation},
 };
 // clang-format on
 
@@ -81,9 +79,9 @@ std::array<Handler, statement_code_count> make_handler_table() {
   return table;
 }
 
-const std::array<Handler, statement_code_count> handler_table = make_handler_table();
-
 }  // namespace
+
+const std::array<Handler, statement_code_count> handler_table = make_handler_table();
 
 std::span<const StatementRow> statement_rows() {
   return rows;
@@ -94,11 +92,6 @@ const StatementRow* find_keyword(std::string_view first_word) {
     if (!row.keyword.empty() && row.keyword == first_word) return &row;
   }
   return nullptr;
-}
-
-Handler handler_for(StatementCode code) {
-  const auto index = static_cast<std::size_t>(code);
-  return index < handler_table.size() ? handler_table[index] : nullptr;
 }
 
 const ProgramNode* run_no_operation(Interpreter& interpreter) {

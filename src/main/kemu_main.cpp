@@ -29,6 +29,7 @@ int run(const kemu::platform::HostOptions& options, const std::vector<std::strin
   } catch (const kemu::core::ProcessExit& exit) {
     status = exit.status;
   }
+  start.host->close_outputs();
   // A run that went well but lost an output says so in its status.
   if (status == 0 && start.host->output_failed()) return kemu::platform::exit_output_failed;
   return status;

@@ -92,13 +92,14 @@ bool fill_and_close(int descriptor, std::string_view contents, DiskSpace& space)
   return close(descriptor) == 0 && written;
 }
 
-// The old file's owner and permission bits on the new one; a failure leaves the defaults.
+// The old file's permission bits and, where allowed, its owner on the new one.
 void keep_attributes(int descriptor, const OldFile& old) {
   if (old.state != Existing::allowed) return;
-  if (fchown(descriptor, old.status.st_uid, old.status.st_gid) != 0) {
-    // Only the owner's own files can be given away; the new file stays the writer's.
-  }
-  fchmod(descriptor, old.status.st_mode & 07777);
+  const mode_t mode = old.status.st_mode & 07777;
+  fchmod(descriptor, mode);
+  // Only root may give a file away (the new file then stays the writer's own); a change of
+  // owner clears the set-id bits, so they are set once more.
+  if (fchown(descriptor, old.status.st_uid, old.status.st_gid) == 0) fchmod(descriptor, mode);
 }
 
 void sync_directory(const fs::path& directory) {
@@ -110,35 +111,6 @@ void sync_directory(const fs::path& directory) {
 
 bool swap_flags_unsupported(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP;
-}
-
-// Puts the temporary file at `path`, given that `path` held an allowed file or none.
-// Without atomic swaps (some network file systems), a last look and a plain rename.
-// `keep_temporary` is set when the temporary name is left holding a refused file.
-ReplaceOutcome move_into_place(const fs::path& temporary, const fs::path& path,
-                               std::string_view required_head, bool& keep_temporary) {
-  const char* from = temporary.c_str();
-  const char* to = path.c_str();
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-    return ReplaceOutcome::replaced;
-  if (swap_flags_unsupported(errno)) {
-    const Existing now = look_at(path, required_head).state;
-    if (now == Existing::refused || now == Existing::unreadable) return ReplaceOutcome::refused;
-    return rename(from, to) == 0 ? ReplaceOutcome::replaced : ReplaceOutcome::cannot_write;
-  }
-  if (errno != EEXIST) return ReplaceOutcome::cannot_write;
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
-    // The file went away again between the two tries: create it once more.
-    if (errno != ENOENT) return ReplaceOutcome::cannot_write;
-    return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0
-               ? ReplaceOutcome::replaced
-               : ReplaceOutcome::cannot_write;
-  }
-  // The temporary name now holds what was at `path`: it goes back unless it was allowed.
-  if (look_at(temporary, required_head).state == Existing::allowed) return ReplaceOutcome::replaced;
-  keep_temporary =
-      renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0 && rename(from, to) != 0;
-  return ReplaceOutcome::refused;
 }
 
 fs::path followed_link(const fs::path& path) {
@@ -158,6 +130,38 @@ void DiskSpace::take(std::uint64_t bytes) {
   if (free_bytes_) *free_bytes_ -= std::min(bytes, *free_bytes_);
 }
 
+// Without atomic swaps (some network file systems) a last look and a plain rename serve.
+ReplaceOutcome move_replacement(const fs::path& temporary, const fs::path& path,
+                                std::string_view required_head) {
+  const char* from = temporary.c_str();
+  const char* to = path.c_str();
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return ReplaceOutcome::replaced;
+  if (swap_flags_unsupported(errno)) {
+    const Existing now = look_at(path, required_head).state;
+    const bool allowed = now == Existing::absent || now == Existing::allowed;
+    if (allowed && rename(from, to) == 0) return ReplaceOutcome::replaced;
+    unlink(from);
+    return allowed ? ReplaceOutcome::cannot_write : ReplaceOutcome::refused;
+  }
+  if (errno != EEXIST || renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+    // The file may have gone again between the two tries: then create it once more.
+    const bool created =
+        errno == ENOENT && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+    if (!created) unlink(from);
+    return created ? ReplaceOutcome::replaced : ReplaceOutcome::cannot_write;
+  }
+  // The temporary name now holds what was at `path`: it goes back unless it was allowed. If
+  // it cannot go back it stays under the temporary name rather than be lost.
+  if (look_at(temporary, required_head).state == Existing::allowed) {
+    unlink(from);
+    return ReplaceOutcome::replaced;
+  }
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0 || rename(from, to) == 0)
+    unlink(from);
+  return ReplaceOutcome::refused;
+}
+
 ReplaceOutcome replace_file_safely(const fs::path& named_path, std::string_view contents,
                                    std::string_view required_head, DiskSpace& space) {
   const fs::path path = followed_link(named_path);
@@ -168,18 +172,15 @@ ReplaceOutcome replace_file_safely(const fs::path& named_path, std::string_view 
   const int descriptor = create_temporary(path, temporary);
   if (descriptor < 0) return ReplaceOutcome::cannot_create;
   keep_attributes(descriptor, old);
-  bool keep_temporary = false;
-  const ReplaceOutcome outcome =
-      fill_and_close(descriptor, contents, space)
-          ? move_into_place(temporary, path, required_head, keep_temporary)
-          : ReplaceOutcome::cannot_write;
+  if (!fill_and_close(descriptor, contents, space)) {
+    unlink(temporary.c_str());
+    return ReplaceOutcome::cannot_write;
+  }
+  const ReplaceOutcome outcome = move_replacement(temporary, path, required_head);
   if (outcome == ReplaceOutcome::replaced) {
     space.take(contents.size());
     sync_directory(path.parent_path());
   }
-  // After a replacement of an existing file the old one sits here; after a failure, ours.
-  // A refused file that could not be moved back stays here rather than be lost.
-  if (!keep_temporary) unlink(temporary.c_str());
   return outcome;
 }
 

@@ -36,4 +36,10 @@ class DiskSpace {
 ReplaceOutcome replace_file_safely(const std::filesystem::path& path, std::string_view contents,
                                    std::string_view required_head, DiskSpace& space);
 
+// The last step of replace_file_safely: moves the finished file `temporary` to `path`
+// under the same rule (a file at `path` that does not begin with `required_head` stays) and
+// removes the temporary name, which on success may hold the old file.
+ReplaceOutcome move_replacement(const std::filesystem::path& temporary,
+                                const std::filesystem::path& path, std::string_view required_head);
+
 }  // namespace kemu::platform

@@ -13,6 +13,7 @@
 #include <filesystem>
 
 #include "platform/programs.h"
+#include "platform/screenshot.h"
 #include "platform/window_host.h"
 
 namespace kemu::platform {
@@ -24,24 +25,51 @@ namespace {
 constexpr std::int64_t recording_frame_us = 20'000;
 
 volatile std::sig_atomic_t interrupt_received = 0;
+volatile std::sig_atomic_t termination_received = 0;
 
 extern "C" void note_interrupt(int) {
   interrupt_received = 1;
 }
 
-struct sigaction previous_interrupt_action;
+extern "C" void note_termination(int signal_number) {
+  termination_received = signal_number;
+}
 
-// Sleeps until SIGINT has been caught; SIGINT is blocked while the flag is tested, so a
-// signal cannot slip in between the test and the sleep.
+constexpr int termination_signals[] = {SIGTERM, SIGHUP};
+
+struct sigaction previous_interrupt_action;
+struct sigaction previous_termination_actions[std::size(termination_signals)];
+
+// A request to end the program is taken at the next poll, so the outputs are completed
+// before the process goes.
+void catch_termination_signals() {
+  struct sigaction action {};
+  action.sa_handler = note_termination;
+  sigemptyset(&action.sa_mask);
+  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
+    sigaction(termination_signals[i], &action, &previous_termination_actions[i]);
+}
+
+void restore_termination_signals() {
+  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
+    sigaction(termination_signals[i], &previous_termination_actions[i], nullptr);
+}
+
+// Sleeps until SIGINT (or a termination signal) has been caught; SIGINT is blocked while the
+// flag is tested, so it cannot slip in between the test and the sleep.
 void await_interrupt_signal() {
-  sigset_t interrupt_only;
+  sigset_t host_signals;
   sigset_t previous_mask;
-  sigemptyset(&interrupt_only);
-  sigaddset(&interrupt_only, SIGINT);
-  pthread_sigmask(SIG_BLOCK, &interrupt_only, &previous_mask);
+  sigemptyset(&host_signals);
+  sigaddset(&host_signals, SIGINT);
+  sigaddset(&host_signals, SIGTERM);
+  sigaddset(&host_signals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &host_signals, &previous_mask);
   sigset_t waiting_mask = previous_mask;
   sigdelset(&waiting_mask, SIGINT);
-  while (!interrupt_received)
+  sigdelset(&waiting_mask, SIGTERM);
+  sigdelset(&waiting_mask, SIGHUP);
+  while (!interrupt_received && !termination_received)
     sigsuspend(&waiting_mask);
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
@@ -71,11 +99,16 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
+      speaker_(options, clock_, output_failures_),
       files_(absolute_mounts(options)),
+      screenshot_pattern_(options.screenshot),
+      start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes),
       max_time_us_(options.max_time_us) {
   interrupt_received = 0;
+  termination_received = 0;
   catch_interrupt_signal();
+  catch_termination_signals();
   if (options.record) {
     recorder_ = std::make_unique<GifRecorder>(*options.record, palette_colours(options.palette),
                                               output_failures_);
@@ -84,15 +117,14 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
 }
 
 HeadlessHost::~HeadlessHost() {
-  if (recorder_) {
-    record_frame();
-    recorder_->finish(clock_.now_us());
-  }
+  close_outputs();
+  restore_termination_signals();
   sigaction(SIGINT, &previous_interrupt_action, nullptr);
 }
 
 void HeadlessHost::console_write(std::string_view bytes) {
   console_.write(bytes);
+  text_screen_.write(bytes);
 }
 
 void HeadlessHost::standard_output(std::string_view bytes) {
@@ -106,7 +138,12 @@ void HeadlessHost::standard_error(std::string_view bytes) {
 }
 
 void HeadlessHost::end_of_script_run() {
+  ++script_runs_;
   if (recorder_) record_frame();
+  if (!screenshot_pattern_) return;
+  // Relative names are taken from the directory kemu started in, which scripts may leave.
+  const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
+  save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
 }
 
 bool HeadlessHost::break_flag() {
@@ -155,10 +192,11 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
   if (recorder_) record_frame();
   before_idle();
-  if (!interrupt_received)
+  if (!interrupt_received && !termination_received)
     sleep_until(std::min({at_us, next_typed_key_us(), max_time_deadline_us()}));
   deliver_due_keys();
   take_interrupt_signal();
+  take_termination_signal();
   watch_time();
 }
 
@@ -188,6 +226,22 @@ std::int64_t HeadlessHost::elapsed_us() {
 std::int64_t HeadlessHost::calendar_time() {
   poll();
   return clock_.calendar_time_s();
+}
+
+void HeadlessHost::speaker_on(std::uint16_t divisor) {
+  speaker_.on(divisor);
+}
+
+void HeadlessHost::speaker_off() {
+  speaker_.off();
+}
+
+void HeadlessHost::close_outputs() {
+  speaker_.finish();
+  if (recorder_) {
+    record_frame();
+    recorder_->finish(clock_.now_us());
+  }
 }
 
 FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
@@ -253,7 +307,7 @@ std::string HeadlessHost::program_path() {
 }
 
 bool HeadlessHost::interrupt_pending() {
-  return interrupt_received != 0;
+  return interrupt_received != 0 || termination_received != 0;
 }
 
 void HeadlessHost::await_news() {
@@ -264,6 +318,7 @@ void HeadlessHost::poll() {
   clock_.poll_step();
   deliver_due_keys();
   take_interrupt_signal();
+  take_termination_signal();
   if (next_watch_us_ != no_deadline_us) watch_time();
   after_poll();
 }
@@ -314,6 +369,17 @@ void HeadlessHost::take_interrupt_signal() {
   if (!interrupt_received) return;
   interrupt_received = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
+}
+
+// SIGTERM or SIGHUP: the outputs are completed, then the signal ends the process as it would
+// have without the host's handler.
+void HeadlessHost::take_termination_signal() {
+  const int signal_number = termination_received;
+  if (signal_number == 0) return;
+  close_outputs();
+  restore_termination_signals();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
 }
 
 HostStart make_host(const HostOptions& options) {

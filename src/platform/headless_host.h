@@ -1,8 +1,11 @@
 // The headless backend: the machine kept in memory, keys typed from a key script, time
-// from the real or the virtual clock. The window backend builds on it.
+// from the real or the virtual clock, the speaker live and in files. The window backend builds on
+// it.
 #pragma once
 
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,7 @@
 #include "platform/key_script.h"
 #include "platform/output_files.h"
 #include "platform/screen_memory.h"
+#include "platform/speaker.h"
 #include "platform/text_screen.h"
 
 namespace kemu::platform {
@@ -62,6 +66,9 @@ class HeadlessHost : public Host {
   std::int64_t elapsed_us() override;
   std::int64_t calendar_time() override;
 
+  void speaker_on(std::uint16_t divisor) override;
+  void speaker_off() override;
+
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
@@ -79,6 +86,7 @@ class HeadlessHost : public Host {
 
   std::string program_path() override;
 
+  void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
 
@@ -100,7 +108,7 @@ class HeadlessHost : public Host {
   void type_host_key(std::uint16_t key_word) { type_key(TypedKey{.key_word = key_word}); }
   void press_ctrl_break() { type_key(TypedKey{.ctrl_break = true}); }
   std::int64_t now_us() const { return clock_.now_us(); }
-  // A SIGINT has arrived that no poll has taken yet.
+  // A SIGINT (or a termination signal) has arrived that no poll has taken yet.
   static bool interrupt_pending();
   ClockMode clock_mode() const { return clock_.mode(); }
   const ScreenMemory& screen() const { return screen_; }
@@ -115,6 +123,7 @@ class HeadlessHost : public Host {
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_interrupt_signal();
+  void take_termination_signal();
 
   HostClock clock_;
   KeyBuffer keys_;
@@ -124,9 +133,13 @@ class HeadlessHost : public Host {
   bool break_flag_ = false;
   OutputFailures output_failures_;
   ConsoleSink console_;
+  Speaker speaker_;
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  std::optional<std::string> screenshot_pattern_;
+  std::filesystem::path start_directory_;
+  int script_runs_ = 0;
   DiskSpace disk_space_;
   std::optional<std::int64_t> max_time_us_;
   bool max_time_reached_ = false;

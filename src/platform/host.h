@@ -1,7 +1,7 @@
 // The one interface through which the interpreter reaches the machine: console, screen
-// memory and video services, keyboard buffer, Ctrl-Break flag, clock, DOS-style files and
-// the program's own path. Every backend
-// (headless, window) implements it; the interpreter core includes nothing else of the host.
+// memory and video services, keyboard buffer, Ctrl-Break flag, clock, speaker, DOS-style
+// files and the program's own path. Every backend (headless, window) implements it; the
+// interpreter core includes nothing else of the host.
 #pragma once
 
 #include <cstdint>
@@ -100,6 +100,11 @@ class Host {
   // Calendar time in whole POSIX seconds.
   virtual std::int64_t calendar_time() = 0;
 
+  // The PC speaker: a square wave of 1193182 / divisor Hz from now until switched off.
+  // A new divisor while it sounds changes the pitch without a break.
+  virtual void speaker_on(std::uint16_t divisor) = 0;
+  virtual void speaker_off() = 0;
+
   // DOS files: names are Shift-JIS bytes and go through the name mapper at every use.
   virtual FilePointer open_file(std::string_view dos_name, FileMode mode) = 0;
   // A script named on the command line: the name is a host path when such a file exists
@@ -136,6 +141,10 @@ class Host {
 
   // The running program's own path, as the default script name is built from it.
   virtual std::string program_path() = 0;
+
+  // The program ends: the live sound stops and the recordings are completed. Outputs that
+  // fail here count for output_failed.
+  virtual void close_outputs() = 0;
 
   // True when an output file (console log, mirror, screenshot, recording) could not be
   // opened or written; the program then ends with exit status 3.

@@ -49,10 +49,6 @@ std::int64_t HostClock::now_us() const {
   return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
 
-void HostClock::poll_step() {
-  if (mode_ == ClockMode::virtual_time) virtual_now_us_ += virtual_poll_step_us;
-}
-
 void HostClock::advance_to(std::int64_t at_us) {
   if (mode_ == ClockMode::virtual_time) {
     virtual_now_us_ = std::max(virtual_now_us_, at_us);

@@ -30,7 +30,9 @@ class HostClock {
   std::int64_t now_us() const;
 
   // One poll: the virtual clock moves on by virtual_poll_step_us; the real clock is untouched.
-  void poll_step();
+  void poll_step() {
+    if (mode_ == ClockMode::virtual_time) virtual_now_us_ += virtual_poll_step_us;
+  }
 
   // Virtual mode: jumps to `at_us` if that is later than now (never backwards). Real mode:
   // sleeps until host time `at_us`, returning at once if it has passed and early when a

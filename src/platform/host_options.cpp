@@ -1,6 +1,8 @@
 // The host options of the command line.
 #include "platform/host_options.h"
 
+#include "platform/screenshot.h"
+
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -114,6 +116,23 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_sound_log(HostOptions& options, const std::string& value) {
+  options.sound_log = value;
+  return {};
+}
+
+std::string apply_audio(HostOptions& options, const std::string& value) {
+  options.audio_file = value;
+  return {};
+}
+
+std::string apply_screenshot(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value))
+    return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  options.screenshot = value;
+  return {};
+}
+
 std::string apply_disk_free(HostOptions& options, const std::string& value) {
   std::uint64_t bytes = 0;
   const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
@@ -206,6 +225,9 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
+  {"--sound-log",   apply_sound_log},
+  {"--audio",       apply_audio},
+  {"--screenshot",  apply_screenshot},
   {"--disk-free",   apply_disk_free},
   {"--scale",       apply_scale},
   {"--aspect",      apply_aspect},
@@ -225,6 +247,8 @@ std::string apply_option(HostOptions& options, const std::string& argument) {
       options.show_version = true;
     else if (option.name == "--headless")
       options.headless = true;
+    else if (option.name == "--mute")
+      options.mute = true;
     else
       return "unknown option '" + argument + "'";
     return {};
@@ -276,6 +300,16 @@ Host options:
   --console=off         do not mirror the console
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
+  --mute                no live sound (the sound log and the WAV file are still
+                        written); live sound plays only on the real clock
+  --sound-log=FILE      write one line for every speaker change to FILE:
+                        "MS on DIVISOR" or "MS off", MS the host-clock time in
+                        milliseconds since the start (three decimals)
+  --audio=FILE.wav      record the speaker into a WAV file (mono, 16-bit,
+                        44100 Hz, in host-clock time, silence included)
+  --screenshot=FILE     at the end of every script run, save the screen to FILE:
+                        .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
+                        "%d" in FILE becomes the run's number (1, 2, ...)
   --disk-free=BYTES     the files scripts write (variable files) may take BYTES
                         bytes in all; a write beyond that fails as on a full disk
   --help                print this text

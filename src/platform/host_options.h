@@ -27,8 +27,14 @@ struct HostOptions {
   std::string keys_text;
   std::optional<std::filesystem::path> console_log;
   ConsoleMirror console_mirror = ConsoleMirror::utf8;
+  // Where the screen goes at the end of every script run; "%d" becomes the run's number.
+  std::optional<std::string> screenshot;
   // Drive letter (upper case) to host directory.
   std::map<char, std::filesystem::path> mounts;
+  // No live sound; the sound log and the WAV recording are still written.
+  bool mute = false;
+  std::optional<std::filesystem::path> sound_log;
+  std::optional<std::filesystem::path> audio_file;
   // Room for the files the scripts write (variable files), when limited.
   std::optional<std::uint64_t> disk_free_bytes;
   // The window: not opened when asked, or when no display opens.

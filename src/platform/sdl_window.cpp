@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string_view>
 
 namespace kemu::platform {
 
@@ -33,6 +35,16 @@ int fitting_scale(PixelAspect aspect) {
   return scale;
 }
 
+// SDL falls back to drivers that show nothing when no display is there; those count only
+// when asked for by name.
+bool names_a_display() {
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY") || std::getenv("SDL_VIDEODRIVER");
+}
+
+bool shows_nothing(std::string_view driver) {
+  return !std::getenv("SDL_VIDEODRIVER") && (driver == "offscreen" || driver == "dummy");
+}
+
 }  // namespace
 
 SDL_Point window_size(int scale, PixelAspect aspect) {
@@ -41,8 +53,17 @@ SDL_Point window_size(int scale, PixelAspect aspect) {
 }
 
 std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& error) {
+  if (!names_a_display()) {
+    error = "no display";
+    return nullptr;
+  }
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+    return nullptr;
+  }
+  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = "no display";
     return nullptr;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
@@ -56,7 +77,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
                                    screen_width_px, screen_height_px)
                : nullptr;
   if (!texture) {
-    error = SDL_GetError();
+    error = std::string("cannot open a window (") + SDL_GetError() + ")";
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);

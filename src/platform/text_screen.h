@@ -3,6 +3,7 @@
 // text cells while the graphics mode is set.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -40,14 +41,33 @@ class TextScreen {
   CursorShape cursor_shape() const { return shape_; }
   void set_cursor_shape(std::uint8_t start_line, std::uint8_t end_line);
   TextCell cursor() const { return cursor_; }
-  // A cell off the grid is taken as the nearest cell of the grid.
+  // A cell off the grid is taken as the nearest cell of the grid. A lead byte still
+  // waiting for its trail byte is shown as a box where it stood.
   void set_cursor_position(std::uint8_t column, std::uint8_t row);
 
+  // The BIOS teletype: carriage return, line feed, backspace and bell act on the cursor;
+  // every other byte is drawn at the cursor, and a Shift-JIS pair across two cells (a box
+  // when the font has no glyph for it). The cursor then advances, wraps after column 79
+  // and scrolls the screen up by one text row below row 24. Only the graphics mode draws;
+  // in the text modes the cursor moves alone.
+  void write(std::string_view bytes);
+
  private:
+  void finish_lone_lead();
+  void write_byte(std::uint8_t byte);
+  void write_pair(std::uint8_t lead, std::uint8_t trail);
+  void draw_cell(int column, const std::array<std::uint8_t, 8>& rows);
+  void advance();
+  void line_feed();
+  void scroll_up();
+  bool drawing() const { return mode_ == graphics_video_mode; }
+
   ScreenMemory& screen_;
   std::uint8_t mode_ = text_video_mode;
   CursorShape shape_;
   TextCell cursor_;
+  // A Shift-JIS lead byte waiting for its trail byte (console text arrives in pieces).
+  std::optional<std::uint8_t> pending_lead_;
 };
 
 }  // namespace kemu::platform

@@ -139,7 +139,7 @@ std::unique_ptr<SdlWindow> open_window_if_wanted(const HostOptions& options) {
   std::string error;
   std::unique_ptr<SdlWindow> window =
       SdlWindow::open({options.scale, options.aspect, palette_colours(options.palette)}, error);
-  if (!window) std::fprintf(stderr, "kemu: no window (%s); running headless\n", error.c_str());
+  if (!window) std::fprintf(stderr, "kemu: %s; running headless\n", error.c_str());
   return window;
 }
 

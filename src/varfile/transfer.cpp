@@ -4,9 +4,9 @@
 
 #include "core/interpreter.h"
 #include "core/text_routines.h"
-#include "varfile/file_list_name.h"
 #include "varfile/variable_file.h"
 #include "vars/expression.h"
+#include "vars/file_list.h"
 #include "vars/library_error.h"
 
 namespace kemu::varfile {
@@ -85,7 +85,7 @@ int transfer(core::Interpreter& interpreter, const TransferArgs& args, Direction
       return copy_with_array(interpreter, args, way);
     case TransferForm::file_list_entry: {
       const std::int16_t n = vars::low_16_bits(vars::evaluate_expression(interpreter, args.target));
-      const std::optional<std::string> name = file_list_name(interpreter, n);
+      const std::optional<std::string> name = vars::file_list_name(interpreter, n);
       return name ? transfer_file(interpreter, args, *name, way) : 0;
     }
     case TransferForm::file_name:

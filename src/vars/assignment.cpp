@@ -4,6 +4,7 @@
 
 #include "core/interpreter.h"
 #include "core/text_routines.h"
+#include "screen/pcx_library.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
 #include "vars/file_names.h"
@@ -79,6 +80,11 @@ int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t li
   block->letter = parts.target[0];
   if (is_indexed_kind(kind)) {
     block->index_text = subscript_text(parts.target, parts.target.find('('), is_string_kind(kind));
+    // A string target's subscript is evaluated from its second character.
+    const std::size_t subscript_start = is_string_kind(kind) ? 1 : 0;
+    block->index =
+        CompiledExpression(std::string_view(block->index_text)
+                               .substr(std::min(subscript_start, block->index_text.size())));
   }
   if (is_string_kind(kind)) {
     std::optional<std::string> contents = literal_contents(parts.value);
@@ -86,6 +92,7 @@ int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t li
     block->value_text = std::move(*contents);
   } else {
     block->value_text = parts.value;
+    block->value = CompiledExpression(block->value_text);
   }
   const auto code = is_string_kind(kind) ? core::StatementCode::string_assignment
                                          : core::StatementCode::numeric_assignment;
@@ -107,16 +114,12 @@ int compile_special_assignment(core::Interpreter& interpreter, std::uint16_t lin
   return 0;
 }
 
-std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args,
-                          std::size_t subscript_start) {
-  // Unsigned, so that the sum wraps as the evaluator's arithmetic does.
-  std::uint32_t index = static_cast<std::uint32_t>(args.letter - 'a');
-  if (is_indexed_kind(args.target_kind)) {
-    const std::string_view subscript =
-        std::string_view(args.index_text).substr(std::min(subscript_start, args.index_text.size()));
-    index += static_cast<std::uint32_t>(evaluate_expression(interpreter, subscript));
-  }
-  return low_16_bits(static_cast<std::int32_t>(index));
+// The letter's index plus the subscript, in 16-bit arithmetic that wraps.
+std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args) {
+  const auto letter = static_cast<std::uint16_t>(args.letter - 'a');
+  if (!is_indexed_kind(args.target_kind)) return static_cast<std::int16_t>(letter);
+  const auto subscript = static_cast<std::uint16_t>(args.index.evaluate(interpreter));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(letter + subscript));
 }
 
 }  // namespace
@@ -142,14 +145,14 @@ int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number
 
 const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
-  const std::int16_t index = target_index(interpreter, args, 0);
-  interpreter.variables.set_numeric(index, evaluate_expression(interpreter, args.value_text));
+  const std::int16_t index = target_index(interpreter, args);
+  interpreter.variables.set_numeric(index, args.value.evaluate(interpreter));
   return interpreter.current_node->next;
 }
 
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
-  interpreter.variables.set_string(target_index(interpreter, args, 1), args.value_text);
+  interpreter.variables.set_string(target_index(interpreter, args), args.value_text);
   return interpreter.current_node->next;
 }
 
@@ -162,6 +165,14 @@ const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter) {
 const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
   change_directory_with_drive(interpreter.host, args.value_text);
+  return interpreter.current_node->next;
+}
+
+const core::ProgramNode* run_gmem_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
+  if (screen::pcx_load(interpreter, args.value_text) == 0) {
+    screen::pcx_decode(interpreter, interpreter.screen.pattern_buffer);
+  }
   return interpreter.current_node->next;
 }
 

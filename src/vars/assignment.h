@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -28,6 +29,9 @@ struct AssignmentArgs : core::ArgumentBlock {
   std::string value_text;
   // The subscript of an indexed target; for a string target it keeps its "(".
   std::string index_text;
+  // The value (numeric kinds) and the subscript without a string target's "(".
+  CompiledExpression value;
+  CompiledExpression index;
 };
 
 // The value of a file$, path$ or gmem$ assignment, exactly as the line's normalisation left
@@ -50,5 +54,8 @@ const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter);
 const core::ProgramNode* run_file_assignment(core::Interpreter& interpreter);
 // path$=directory: changes drive and directory; failures change nothing and say nothing.
 const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter);
+// gmem$=image: loads the image into pattern_buffer at the image origin; a file that cannot
+// be loaded changes nothing and says nothing.
+const core::ProgramNode* run_gmem_assignment(core::Interpreter& interpreter);
 
 }  // namespace kemu::vars

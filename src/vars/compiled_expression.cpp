@@ -350,110 +350,147 @@ std::size_t deepest_stack(const std::vector<ExpressionStep>& steps) {
 CompiledExpression::CompiledExpression(std::string_view text) {
   steps_ = ExpressionCompiler(text).compile(trailing_text_);
   if (deepest_stack(steps_) > max_stack_depth) throw std::logic_error("expression stack");
+  choose_form();
+}
+
+void CompiledExpression::choose_form() {
   bool any_effect = false;
   for (const ExpressionStep& step : steps_)
     any_effect = any_effect || has_effect(step);
-  if (trailing_text_ && !any_effect) {
-    form_ = Form::constant;
-    constant_ = 0;
-  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_constant) {
-    form_ = Form::constant;
-    constant_ = steps_[0].operand;
-  } else if (!trailing_text_ && steps_.size() == 1 && steps_[0].op == StepOp::push_variable) {
-    form_ = Form::variable;
-    constant_ = steps_[0].operand;
+  if (trailing_text_) {
+    if (!any_effect) form_ = Form::variable_plus_constant;
+    return;
+  }
+  const ExpressionStep& first = steps_[0];
+  if (steps_.size() == 1 && first.op == StepOp::push_constant) {
+    form_ = Form::variable_plus_constant;
+    constant_ = first.operand;
+    return;
+  }
+  if (first.op != StepOp::push_variable || steps_.size() > 2) return;
+  if (steps_.size() == 2) {
+    // "v-c" is "v+(-c)" in 32-bit wrap-around arithmetic.
+    const ExpressionStep& second = steps_[1];
+    if (second.op == StepOp::add_constant) {
+      constant_ = second.operand;
+    } else if (second.op == StepOp::subtract_constant) {
+      constant_ = negate(second.operand);
+    } else {
+      return;
+    }
+  }
+  form_ = Form::variable_plus_constant;
+  variable_ = static_cast<std::int16_t>(first.operand);
+}
+
+namespace {
+
+// The reads of the host and the message, apart from the arithmetic so that the common
+// steps stay small; gives the value a read step produced.
+[[gnu::noinline]] std::int32_t run_effect_step(core::Interpreter& interpreter,
+                                               const ExpressionStep& step) {
+  switch (step.op) {
+    case StepOp::read_key:
+      return interpreter.host.console_read_byte().value_or(0);
+    case StepOp::read_random:
+      return interpreter.random.next();
+    case StepOp::read_file_count:
+      return interpreter.file_count();
+    case StepOp::read_time:
+      return static_cast<std::int32_t>(interpreter.host.calendar_time());
+    default:
+      interpreter.errors.report_syntax_error(interpreter.current_line);
+      return 0;
   }
 }
 
-std::int32_t CompiledExpression::variable_value(core::Interpreter& interpreter) const {
-  return interpreter.variables.get_numeric(static_cast<std::int16_t>(constant_));
+[[gnu::noinline, noreturn]] void stop_on_division_by_zero(core::Interpreter& interpreter) {
+  divide(interpreter, 0, 0);
+  throw std::logic_error("division by zero went on");
 }
+
+}  // namespace
 
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
   std::array<std::int32_t, max_stack_depth> stack;
-  std::size_t top = 0;  // the number of values on the stack
+  // The next free place; sp[-1] is the value on top.
+  std::int32_t* sp = stack.data();
   std::int32_t system_value = 0;
-  const VariableStore& variables = interpreter.variables;
+  // Nothing an evaluation does changes the variables.
+  const VariableStore::NumericView variables = interpreter.variables.numeric_view();
   auto variable = [&](std::int32_t index) -> std::int32_t {
-    return variables.get_numeric(static_cast<std::int16_t>(index));
+    return variables.get(static_cast<std::int16_t>(index));
   };
-  auto read = [&](const ExpressionStep& step, std::int32_t value) {
-    system_value = value;
-    if (step.push) stack[top++] = value;
+  auto quotient = [&](std::int32_t dividend, std::int32_t divisor) {
+    if (divisor == 0) stop_on_division_by_zero(interpreter);
+    return divide_nonzero(dividend, divisor);
   };
   for (const ExpressionStep& step : steps_) {
-    // The value on top; only the steps that find one there touch it.
-    std::int32_t& last = stack[top == 0 ? 0 : top - 1];
     switch (step.op) {
       case StepOp::push_constant:
-        stack[top++] = step.operand;
+        *sp++ = step.operand;
         break;
       case StepOp::push_variable:
-        stack[top++] = variable(step.operand);
+        *sp++ = variable(step.operand);
         break;
       case StepOp::push_indexed:
-        last = variable(low_16_bits(add(step.operand, last)));
+        sp[-1] = variable(low_16_bits(add(step.operand, sp[-1])));
         break;
       case StepOp::push_system_value:
-        stack[top++] = system_value;
+        *sp++ = system_value;
         break;
       case StepOp::read_key:
-        read(step, interpreter.host.console_read_byte().value_or(0));
-        break;
       case StepOp::read_random:
-        read(step, interpreter.random.next());
-        break;
       case StepOp::read_file_count:
-        read(step, interpreter.file_count());
-        break;
       case StepOp::read_time:
-        read(step, static_cast<std::int32_t>(interpreter.host.calendar_time()));
-        break;
-      case StepOp::negate:
-        last = negate(last);
-        break;
-      case StepOp::add:
-        --top;
-        stack[top - 1] = add(stack[top - 1], stack[top]);
-        break;
-      case StepOp::subtract:
-        --top;
-        stack[top - 1] = subtract(stack[top - 1], stack[top]);
-        break;
-      case StepOp::multiply:
-        --top;
-        stack[top - 1] = multiply(stack[top - 1], stack[top]);
-        break;
-      case StepOp::divide:
-        --top;
-        stack[top - 1] = divide(interpreter, stack[top - 1], stack[top]);
-        break;
-      case StepOp::add_constant:
-        last = add(last, step.operand);
-        break;
-      case StepOp::subtract_constant:
-        last = subtract(last, step.operand);
-        break;
-      case StepOp::multiply_constant:
-        last = multiply(last, step.operand);
-        break;
-      case StepOp::divide_constant:
-        last = divide(interpreter, last, step.operand);
-        break;
-      case StepOp::add_variable:
-        last = add(last, variable(step.operand));
-        break;
-      case StepOp::subtract_variable:
-        last = subtract(last, variable(step.operand));
-        break;
-      case StepOp::multiply_variable:
-        last = multiply(last, variable(step.operand));
-        break;
-      case StepOp::divide_variable:
-        last = divide(interpreter, last, variable(step.operand));
+        system_value = run_effect_step(interpreter, step);
+        if (step.push) *sp++ = system_value;
         break;
       case StepOp::report_missing_parenthesis:
-        interpreter.errors.report_syntax_error(interpreter.current_line);
+        run_effect_step(interpreter, step);
+        break;
+      case StepOp::negate:
+        sp[-1] = negate(sp[-1]);
+        break;
+      case StepOp::add:
+        --sp;
+        sp[-1] = add(sp[-1], sp[0]);
+        break;
+      case StepOp::subtract:
+        --sp;
+        sp[-1] = subtract(sp[-1], sp[0]);
+        break;
+      case StepOp::multiply:
+        --sp;
+        sp[-1] = multiply(sp[-1], sp[0]);
+        break;
+      case StepOp::divide:
+        --sp;
+        sp[-1] = quotient(sp[-1], sp[0]);
+        break;
+      case StepOp::add_constant:
+        sp[-1] = add(sp[-1], step.operand);
+        break;
+      case StepOp::subtract_constant:
+        sp[-1] = subtract(sp[-1], step.operand);
+        break;
+      case StepOp::multiply_constant:
+        sp[-1] = multiply(sp[-1], step.operand);
+        break;
+      case StepOp::divide_constant:
+        sp[-1] = quotient(sp[-1], step.operand);
+        break;
+      case StepOp::add_variable:
+        sp[-1] = add(sp[-1], variable(step.operand));
+        break;
+      case StepOp::subtract_variable:
+        sp[-1] = subtract(sp[-1], variable(step.operand));
+        break;
+      case StepOp::multiply_variable:
+        sp[-1] = multiply(sp[-1], variable(step.operand));
+        break;
+      case StepOp::divide_variable:
+        sp[-1] = quotient(sp[-1], variable(step.operand));
         break;
     }
   }

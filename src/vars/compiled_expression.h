@@ -9,9 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kemu::core {
-struct Interpreter;
-}
+#include "core/interpreter.h"
 
 namespace kemu::vars {
 
@@ -59,9 +57,8 @@ class CompiledExpression {
   explicit CompiledExpression(std::string_view text);
 
   std::int32_t evaluate(core::Interpreter& interpreter) const {
-    if (form_ == Form::constant) return constant_;
-    if (form_ == Form::variable) return variable_value(interpreter);
-    return run_steps(interpreter);
+    if (form_ == Form::steps) return run_steps(interpreter);
+    return wrapping_sum(interpreter.variables.get_numeric(variable_), constant_);
   }
 
   // The steps, for tests and the program dump.
@@ -70,14 +67,23 @@ class CompiledExpression {
   bool has_trailing_text() const { return trailing_text_; }
 
  private:
-  enum class Form : std::uint8_t { constant, variable, steps };
+  // The shapes most statements use, a constant, a variable, or a variable plus or minus a
+  // constant, are run without the step machine as "variable + constant"; a constant reads
+  // the variable at index -1, which is always 0.
+  enum class Form : std::uint8_t { variable_plus_constant, steps };
+  static constexpr std::int16_t no_variable = -1;
 
-  std::int32_t variable_value(core::Interpreter& interpreter) const;
+  static std::int32_t wrapping_sum(std::int32_t a, std::int32_t b) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+  }
+
+  void choose_form();
   std::int32_t run_steps(core::Interpreter& interpreter) const;
 
   std::vector<ExpressionStep> steps_;
   bool trailing_text_ = false;
   Form form_ = Form::steps;
+  std::int16_t variable_ = no_variable;
   std::int32_t constant_ = 0;
 };
 

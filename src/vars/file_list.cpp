@@ -24,10 +24,6 @@ FileListEntry* entry_at(Entries entries, std::uint32_t offset) {
   return slot && *slot < entries.size() ? &entries[*slot] : nullptr;
 }
 
-std::string_view name_of(const FileListEntry& entry) {
-  return {entry.name, strnlen(entry.name, sizeof entry.name)};
-}
-
 bool is_pattern_separator(char c) {
   return c == '+' || c == ';';
 }
@@ -105,7 +101,7 @@ void sort_list(Entries entries) {
   }
   std::reverse(offsets.begin(), offsets.end());
   std::stable_sort(offsets.begin(), offsets.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return name_of(*entry_at(entries, a)) < name_of(*entry_at(entries, b));
+    return listed_name(*entry_at(entries, a)) < listed_name(*entry_at(entries, b));
   });
   std::uint32_t previous = anchor_offset;
   for (const std::uint32_t offset : offsets) {
@@ -117,6 +113,10 @@ void sort_list(Entries entries) {
 }
 
 }  // namespace
+
+std::string_view listed_name(const FileListEntry& entry) {
+  return {entry.name, strnlen(entry.name, sizeof entry.name)};
+}
 
 std::string join_directory(std::string_view pattern, std::string_view found_name) {
   std::string joined(pattern.substr(0, directory_part_length(pattern)));
@@ -175,7 +175,7 @@ std::optional<std::string> file_list_name(core::Interpreter& interpreter, std::i
       interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
       return std::nullopt;
     }
-    if (step == n) return std::string(name_of(*entry));
+    if (step == n) return std::string(listed_name(*entry));
   }
   return std::nullopt;
 }

@@ -31,6 +31,9 @@ constexpr std::size_t max_list_patterns = 64;
 // found name; the found name alone when the pattern has neither. Cut to 79 bytes.
 std::string join_directory(std::string_view pattern, std::string_view found_name);
 
+// An entry's name, up to its NUL.
+std::string_view listed_name(const FileListEntry& entry);
+
 // The patterns of a list specification: cut at every "+" and ";", blanks removed, empty
 // pieces skipped, at most max_list_patterns.
 std::vector<std::string> list_patterns(std::string_view specification);

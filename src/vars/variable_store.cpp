@@ -51,8 +51,7 @@ int VariableStore::resize_numeric(int count) {
     if (area.size() < new_words) return -1;
     std::fill(area.begin() + static_cast<std::ptrdiff_t>(std::min(old_words, new_words)),
               area.begin() + static_cast<std::ptrdiff_t>(new_words), 0);
-    numeric_ = area.data();
-    numeric_extra_count_ = count;
+    set_numeric_block(area.data(), count);
     home_->publish_numeric_block(numeric_, static_cast<std::int16_t>(count));
     return 0;
   }
@@ -61,8 +60,7 @@ int VariableStore::resize_numeric(int count) {
   } catch (const std::bad_alloc&) {
     return -1;
   }
-  numeric_ = own_words_.data();
-  numeric_extra_count_ = count;
+  set_numeric_block(own_words_.data(), count);
   return 0;
 }
 
@@ -79,7 +77,7 @@ int VariableStore::replace_strings(int count) {
 }
 
 void VariableStore::release() {
-  numeric_ = nullptr;
+  set_numeric_block(nullptr, numeric_extra_count_);
   own_words_.clear();
   own_words_.shrink_to_fit();
   if (home_) home_->publish_numeric_block(nullptr, -1);
@@ -88,8 +86,14 @@ void VariableStore::release() {
 }
 
 void VariableStore::attach_numeric_block(std::int16_t* block, std::int16_t extra_count) {
+  set_numeric_block(block, extra_count);
+}
+
+void VariableStore::set_numeric_block(std::int16_t* block, int extra_count) {
   numeric_ = block;
   numeric_extra_count_ = extra_count;
+  numeric_words_ =
+      block ? static_cast<std::uint16_t>(std::max(0, letter_variable_count + extra_count)) : 0;
 }
 
 }  // namespace kemu::vars

@@ -42,6 +42,15 @@ class VariableStore {
   std::int16_t get_numeric(std::int16_t index) const {
     return holds_numeric(index) ? numeric_[index] : 0;
   }
+  // Read access to the numeric block for a stretch in which nothing resizes it.
+  struct NumericView {
+    const std::int16_t* words;
+    std::uint16_t count;
+    std::int16_t get(std::int16_t index) const {
+      return static_cast<std::uint16_t>(index) < count ? words[index] : 0;
+    }
+  };
+  NumericView numeric_view() const { return {numeric_, numeric_words_}; }
   // Stores the low 16 bits of `value`; false (nothing stored) for an index outside the block.
   bool set_numeric(std::int16_t index, std::int32_t value) {
     if (!holds_numeric(index)) return false;
@@ -67,9 +76,11 @@ class VariableStore {
   std::uint16_t library_error = 0;
 
  private:
+  // A negative index, cast, lies past every block.
   bool holds_numeric(std::int16_t index) const {
-    return numeric_ && index >= 0 && index < letter_variable_count + numeric_extra_count_;
+    return static_cast<std::uint16_t>(index) < numeric_words_;
   }
+  void set_numeric_block(std::int16_t* block, int extra_count);
   int resize_numeric(int count);
   int replace_strings(int count);
   void release();
@@ -78,6 +89,8 @@ class VariableStore {
   std::vector<std::int16_t> own_words_;
   std::int16_t* numeric_ = nullptr;
   int numeric_extra_count_ = 0;
+  // 26 + numeric_extra_count_ while there is a numeric block, else 0.
+  std::uint16_t numeric_words_ = 0;
   std::vector<char> strings_;
   int string_extra_count_ = 0;
 };

@@ -106,7 +106,7 @@ class JumpTargets : public Dispatcher, public ::testing::WithParamInterface<Targ
 
 TEST_P(JumpTargets, AreLowercasedAndEndAtSpaceOrComment) {
   ASSERT_EQ(0, compile(GetParam().line));
-  EXPECT_EQ(GetParam().target, arguments_of<JumpArgs>(*last()).target);
+  EXPECT_EQ(GetParam().target, arguments_of<JumpArgs>(*last()).target.name);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, JumpTargets,

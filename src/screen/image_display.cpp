@@ -1,0 +1,92 @@
+// Showing screen images under the put mode, one by one, each followed by the automatic
+// pause that a key, Ctrl-C or Ctrl-Break may cut short.
+#include "screen/image_display.h"
+
+#include <string>
+
+#include "core/interpreter.h"
+#include "platform/host.h"
+#include "screen/pcx_library.h"
+#include "vars/file_list.h"
+
+namespace kemu::screen {
+
+namespace {
+
+// The modes other than pset and not read the screen's picture before combining with it.
+constexpr std::uint16_t pset_bit = 0x01;
+constexpr std::uint16_t screen_reading_bits = 0x7C;
+
+bool break_pending(core::Interpreter& interpreter) {
+  return interpreter.check_break(core::BreakCheck::keep_flag);
+}
+
+// Loads and shows one file; a file that cannot be loaded is nothing to show (0).
+int show_file(core::Interpreter& interpreter, std::string_view name) {
+  if (pcx_load(interpreter, name) != 0) return 0;
+  return show_image(interpreter);
+}
+
+}  // namespace
+
+int show_image(core::Interpreter& interpreter) {
+  ScreenState& state = interpreter.screen;
+  const auto mode = static_cast<std::uint16_t>(state.put_mode);
+  if (mode & pset_bit) {
+    pcx_decode(interpreter, state.work_buffer);
+  } else {
+    if (mode & screen_reading_bits) screen_to_bitmap(state.screen, state.work_buffer);
+    pcx_decode_combined(interpreter, state.work_buffer);
+  }
+  bitmap_to_screen(state.work_buffer, state.screen);
+  return image_pause(interpreter);
+}
+
+int image_pause(core::Interpreter&) {
+  return 0;
+}
+
+int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
+  const std::vector<platform::FoundFile> found = interpreter.host.find_files(name);
+  if (found.empty()) {
+    interpreter.errors.report_location(interpreter.current_line);
+    interpreter.console_write(" cannot find ---> " + std::string(name) + "\r\n");
+    return -1;
+  }
+  for (const platform::FoundFile& file : found) {
+    if (break_pending(interpreter)) return -1;
+    if (show_file(interpreter, vars::join_directory(name, file.name)) != 0) return 0;
+  }
+  return 0;
+}
+
+int show_file_list(core::Interpreter& interpreter) {
+  const std::uint16_t count = vars::file_list_count(interpreter);
+  for (std::uint16_t step = 0; step < count; ++step) {
+    if (break_pending(interpreter)) return -1;
+    const vars::FileListEntry* entry = vars::next_file_entry(interpreter, step);
+    if (!entry) return 0;
+    if (show_file(interpreter, vars::listed_name(*entry)) != 0) return 0;
+  }
+  return 0;
+}
+
+int show_file_list_entry(core::Interpreter& interpreter, std::int32_t n) {
+  const std::uint16_t count = vars::file_list_count(interpreter);
+  for (std::uint16_t step = 0; step < count; ++step) {
+    if (break_pending(interpreter)) return -1;
+    const vars::FileListEntry* entry = vars::next_file_entry(interpreter, step);
+    if (!entry) {
+      interpreter.errors.report_location(interpreter.current_line);
+      interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
+      return 0;
+    }
+    if (step == n) {
+      if (pcx_load(interpreter, vars::listed_name(*entry)) == 0) show_image(interpreter);
+      return 0;
+    }
+  }
+  return 0;
+}
+
+}  // namespace kemu::screen

@@ -1,0 +1,182 @@
+// Builds the console font of the emulated BIOS at build time: the 256 code page 437 glyphs
+// from the project's own pixel drawings (src/platform/fonts/cp437.txt), and the 8 x 8
+// glyphs of the double-byte Shift-JIS characters from the Misaki Gothic font of the Debian
+// package fonts-misaki. Writes a C++ source with both tables.
+//   bios_font_generator CP437_TXT MISAKI_TTF OUTPUT_CPP
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <iconv.h>
+
+#include <array>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using GlyphRows = std::array<std::uint8_t, 8>;
+
+struct WideGlyph {
+  std::uint16_t code;
+  GlyphRows rows;
+};
+
+bool fail(const std::string& message) {
+  std::cerr << "bios_font_generator: " << message << "\n";
+  return false;
+}
+
+// "XX" (the code in hex) on a line of its own, then 8 rows of 8 pixels, "#" lit, "." not.
+bool read_cp437(const char* path, std::array<GlyphRows, 256>& glyphs) {
+  std::ifstream file(path);
+  if (!file) return fail(std::string("cannot read ") + path);
+  std::array<bool, 256> seen{};
+  std::string line;
+  while (std::getline(file, line)) {
+    if (line.empty()) continue;
+    const unsigned long code = std::stoul(line, nullptr, 16);
+    if (code > 255 || seen[code]) return fail("bad or repeated code " + line);
+    seen[code] = true;
+    for (std::uint8_t& row : glyphs[code]) {
+      if (!std::getline(file, line) || line.size() != 8) return fail("bad rows of " + line);
+      row = 0;
+      for (char pixel : line)
+        row = static_cast<std::uint8_t>(row << 1 | (pixel == '#' ? 1 : 0));
+    }
+  }
+  for (int code = 0; code < 256; ++code)
+    if (!seen[code]) return fail("no glyph for code " + std::to_string(code));
+  return true;
+}
+
+// The Unicode code point of a Shift-JIS pair (code page 932), if it has one.
+std::optional<char32_t> code_point_of(iconv_t converter, std::uint8_t lead, std::uint8_t trail) {
+  char input[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+  char output[8] = {};
+  char* in = input;
+  char* out = output;
+  std::size_t in_left = 2;
+  std::size_t out_left = sizeof output;
+  iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
+    return std::nullopt;
+  if (out_left != sizeof output - 4) return std::nullopt;
+  char32_t point = 0;
+  for (int i = 3; i >= 0; --i)
+    point = point << 8 | static_cast<unsigned char>(output[i]);
+  return point;
+}
+
+// The glyph of the font's 8-pixel strike, placed in the cell by its baseline.
+std::optional<GlyphRows> render(FT_Face face, char32_t point) {
+  const FT_UInt index = FT_Get_Char_Index(face, point);
+  if (index == 0) return std::nullopt;
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO | FT_LOAD_MONOCHROME))
+    return std::nullopt;
+  const FT_GlyphSlot slot = face->glyph;
+  const FT_Bitmap& bitmap = slot->bitmap;
+  const int first_row = static_cast<int>(face->size->metrics.ascender >> 6) - slot->bitmap_top;
+  GlyphRows rows{};
+  bool any = false;
+  for (unsigned r = 0; r < bitmap.rows; ++r) {
+    const int cell_row = first_row + static_cast<int>(r);
+    if (cell_row < 0 || cell_row >= 8) continue;
+    for (unsigned c = 0; c < bitmap.width; ++c) {
+      const int cell_column = slot->bitmap_left + static_cast<int>(c);
+      if (cell_column < 0 || cell_column >= 8) continue;
+      if ((bitmap.buffer[r * bitmap.pitch + c / 8] >> (7 - c % 8)) & 1) {
+        rows[cell_row] |= static_cast<std::uint8_t>(0x80 >> cell_column);
+        any = true;
+      }
+    }
+  }
+  // A blank glyph stands for a character the font does not really have, except the
+  // ideographic space.
+  if (!any && point != U'\u3000') return std::nullopt;
+  return rows;
+}
+
+bool is_lead(int byte) {
+  return (byte >= 0x81 && byte <= 0x9F) || (byte >= 0xE0 && byte <= 0xFC);
+}
+
+bool is_trail(int byte) {
+  return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
+}
+
+bool read_misaki(const char* path, std::vector<WideGlyph>& glyphs) {
+  FT_Library library;
+  FT_Face face;
+  if (FT_Init_FreeType(&library)) return fail("cannot start FreeType");
+  if (FT_New_Face(library, path, 0, &face)) return fail(std::string("cannot read ") + path);
+  if (FT_Set_Pixel_Sizes(face, 0, 8)) return fail("the font has no 8-pixel size");
+  const iconv_t converter = iconv_open("UTF-32LE", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return fail("no CP932 converter");
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_lead(lead)) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!is_trail(trail)) continue;
+      const auto point = code_point_of(converter, static_cast<std::uint8_t>(lead),
+                                       static_cast<std::uint8_t>(trail));
+      if (!point) continue;
+      if (const auto rows = render(face, *point))
+        glyphs.push_back({static_cast<std::uint16_t>(lead << 8 | trail), *rows});
+    }
+  }
+  iconv_close(converter);
+  FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  if (glyphs.size() < 6000)
+    return fail("too few Japanese glyphs: " + std::to_string(glyphs.size()));
+  return true;
+}
+
+std::string rows_text(const GlyphRows& rows) {
+  std::ostringstream text;
+  text << "{";
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    char hex[8];
+    std::snprintf(hex, sizeof hex, "0x%02X", rows[i]);
+    text << (i ? ", " : "") << hex;
+  }
+  text << "}";
+  return text.str();
+}
+
+bool write_source(const char* path, const std::array<GlyphRows, 256>& cp437,
+                  const std::vector<WideGlyph>& wide) {
+  std::ofstream out(path);
+  out << "// Generated by tools/bios_font_generator.cpp; do not edit.\n"
+         "#include \"platform/bios_font.h\"\n\n"
+         "namespace kemu::platform::font_data {\n\n"
+         "const GlyphRows cp437_glyphs[256] = {\n";
+  for (const GlyphRows& rows : cp437)
+    out << "  " << rows_text(rows) << ",\n";
+  out << "};\n\nconst ShiftJisGlyph shift_jis_glyphs[] = {\n";
+  for (const WideGlyph& glyph : wide) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%04X", glyph.code);
+    out << "  {" << code << ", " << rows_text(glyph.rows) << "},\n";
+  }
+  out << "};\n\nconst std::size_t shift_jis_glyph_count = " << wide.size()
+      << ";\n\n}  // namespace kemu::platform::font_data\n";
+  return out.good() || fail(std::string("cannot write ") + path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::cerr << "usage: bios_font_generator CP437_TXT MISAKI_TTF OUTPUT_CPP\n";
+    return 2;
+  }
+  std::array<GlyphRows, 256> cp437{};
+  std::vector<WideGlyph> wide;
+  if (!read_cp437(argv[1], cp437) || !read_misaki(argv[2], wide)) return 1;
+  return write_source(argv[3], cp437, wide) ? 0 : 1;
+}
