@@ -3,11 +3,17 @@
 #   ./build.sh tour                 install what is missing, build, run examples/tour.kem
 #   ./build.sh test                 install what is missing, build, run every test
 #   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
+#   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
+#                                   for SECONDS (default 25) from the seed corpus
 set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
+<<<<<<< HEAD
+  clang libclang-rt-dev)
+=======
           imagemagick libsdl2-dev)
+>>>>>>> main
 
 install_missing_packages() {
   local missing=()
@@ -28,6 +34,18 @@ configure_and_build() {
   cmake --build "$build_dir" -j "$(nproc)"
 }
 
+# Runs one fuzz target for some seconds; new inputs go to a scratch corpus, findings to
+# build-fuzz/. A finding fails the run.
+run_fuzzer() {
+  local name=$1 seconds=$2 scratch status=0
+  scratch=$(mktemp -d)
+  "build-fuzz/tests/fuzz/${name}_fuzzer" -max_total_time="$seconds" -print_final_stats=1 \
+    -dict="tests/fuzz/$name.dict" -artifact_prefix=build-fuzz/ "$scratch" \
+    "tests/fuzz/corpus/$name" || status=$?
+  rm -rf "$scratch"
+  return "$status"
+}
+
 command=${1:-}
 case "$command" in
   tour)
@@ -45,8 +63,16 @@ case "$command" in
       ctest --test-dir build --output-on-failure -j "$(nproc)"
     fi
     ;;
+  fuzz)
+    install_missing_packages
+    configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+      -DKEMU_SANITIZE=ON -DKEMU_FUZZ=ON -DKEMU_TESTS=OFF
+    for fuzzer in expression line_compiler; do
+      run_fuzzer "$fuzzer" "${2:-25}"
+    done
+    ;;
   *)
-    echo "usage: $0 tour | test [--sanitize]" >&2
+    echo "usage: $0 tour | test [--sanitize] | fuzz [SECONDS]" >&2
     exit 2
     ;;
 esac

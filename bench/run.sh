@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the four benchmark programs and reports statements per second; with --peers, runs
-# the same work in Lua 5.4 and yabasic side by side and reports the ratios.
+# the same work in Lua 5.4 and yabasic side by side and reports the ratios. Last, it times the
+# compile of a script of 100,000 lines (which ends at its first line, so nothing else runs).
 #   bench/run.sh [--peers] [--runs N] [KEMU]
 # KEMU defaults to build/kemu. Times are medians, measured with hyperfine when it is
 # installed, else with a plain loop. The scripts run on the virtual clock, so the clock
@@ -76,3 +77,25 @@ for program in "${programs[@]}"; do
   printf '%-11s %9s %14s %9s %9s %10s %12s\n' "$program" "$kemu_s" "$rate" "$lua_s" "$yabasic_s" \
     "$to_lua" "$from_yabasic"
 done
+
+# 100,000 lines of every statement form, cycling; the first line ends the run at once.
+big=$(mktemp --suffix=.kem)
+trap 'rm -f "$big"' EXIT
+awk 'BEGIN {
+  print "end"
+  for (n = 0; n < 100000; n++) {
+    k = n % 10
+    if (k == 0) print ":l" n
+    else if (k == 1) print "a=a+b*(c-d)/7+i"
+    else if (k == 2) print "z(3)=key*256+ran#"
+    else if (k == 3) print "if a<b+1 then l" n - 3
+    else if (k == 4) print "for i=1 to 10 step 2"
+    else if (k == 5) print "next i"
+    else if (k == 6) print "goto l" n - 6
+    else if (k == 7) print "a$=\"text\""
+    else if (k == 8) print "debug a"
+    else print "; a comment"
+  }
+}' > "$big"
+compile_s=$(median_seconds "$kemu" --clock=virtual --console=off "$big")
+echo "compile of 100,000 lines: ${compile_s} s"

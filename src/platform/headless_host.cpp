@@ -19,15 +19,12 @@ namespace kemu::platform {
 
 namespace {
 
-volatile std::sig_atomic_t interrupt_received = 0;
-volatile std::sig_atomic_t termination_received = 0;
-
 extern "C" void note_interrupt(int) {
-  interrupt_received = 1;
+  HeadlessHost::note_interrupt_signal();
 }
 
 extern "C" void note_termination(int signal_number) {
-  termination_received = signal_number;
+  HeadlessHost::note_termination_signal(signal_number);
 }
 
 constexpr int termination_signals[] = {SIGTERM, SIGHUP};
@@ -64,7 +61,7 @@ void await_interrupt_signal() {
   sigdelset(&waiting_mask, SIGINT);
   sigdelset(&waiting_mask, SIGTERM);
   sigdelset(&waiting_mask, SIGHUP);
-  while (!interrupt_received && !termination_received)
+  while (!HeadlessHost::host_signal_pending())
     sigsuspend(&waiting_mask);
   pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
 }
@@ -87,10 +84,15 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 }  // namespace
 
+volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
+volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
+volatile std::sig_atomic_t HeadlessHost::signal_received_ = 0;
+
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
     : clock_(options.clock_mode, options.start_time_s),
       typed_keys_(std::move(typed_keys)),
+      keys_left_to_type_(!typed_keys_.empty()),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
@@ -99,8 +101,9 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes) {
-  interrupt_received = 0;
-  termination_received = 0;
+  interrupt_received_ = 0;
+  termination_received_ = 0;
+  signal_received_ = 0;
   catch_interrupt_signal();
   catch_termination_signals();
 }
@@ -132,15 +135,6 @@ void HeadlessHost::end_of_script_run() {
   // Relative names are taken from the directory kemu started in, which scripts may leave.
   const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
   save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
-}
-
-bool HeadlessHost::break_flag() {
-  poll();
-  return break_flag_;
-}
-
-void HeadlessHost::clear_break_flag() {
-  break_flag_ = false;
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
@@ -178,11 +172,9 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 }
 
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
-  if (!interrupt_received && !termination_received)
-    sleep_until(std::min(at_us, next_typed_key_us()));
+  if (!host_signal_pending()) sleep_until(std::min(at_us, next_typed_key_us()));
   deliver_due_keys();
-  take_interrupt_signal();
-  take_termination_signal();
+  take_host_signals();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -287,9 +279,10 @@ std::string HeadlessHost::program_path() {
   return error ? std::string("KEMU.EXE") : path.string();
 }
 
-void HeadlessHost::poll() {
-  clock_.poll_step();
-  deliver_due_keys();
+// The summary flag goes first: a signal that comes while the others are looked at sets it
+// again, and the next poll sees it.
+void HeadlessHost::take_host_signals() {
+  signal_received_ = 0;
   take_interrupt_signal();
   take_termination_signal();
 }
@@ -299,6 +292,7 @@ void HeadlessHost::deliver_due_keys() {
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
     type_key(typed_keys_[next_typed_key_++]);
   }
+  keys_left_to_type_ = next_typed_key_ < typed_keys_.size();
 }
 
 // What the BIOS does with a key stroke: Ctrl-Break empties the buffer and raises the flag;
@@ -313,15 +307,15 @@ void HeadlessHost::type_key(const TypedKey& key) {
 }
 
 void HeadlessHost::take_interrupt_signal() {
-  if (!interrupt_received) return;
-  interrupt_received = 0;
+  if (!interrupt_received_) return;
+  interrupt_received_ = 0;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
 }
 
 // SIGTERM or SIGHUP: the outputs are completed, then the signal ends the process as it would
 // have without the host's handler.
 void HeadlessHost::take_termination_signal() {
-  const int signal_number = termination_received;
+  const int signal_number = termination_received_;
   if (signal_number == 0) return;
   close_outputs();
   restore_termination_signals();

@@ -3,6 +3,7 @@
 // it.
 #pragma once
 
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -51,8 +52,11 @@ class HeadlessHost : public Host {
   void end_of_script_run() override;
   const TextScreen& text_screen() const { return text_screen_; }
 
-  bool break_flag() override;
-  void clear_break_flag() override;
+  bool break_flag() override {
+    poll();
+    return break_flag_;
+  }
+  void clear_break_flag() override { break_flag_ = false; }
 
   std::uint16_t keys_pending() override;
   std::uint16_t take_key() override;
@@ -88,16 +92,33 @@ class HeadlessHost : public Host {
   void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
+  // What the SIGINT handler does: the next poll types a Ctrl-Break.
+  static void note_interrupt_signal() {
+    interrupt_received_ = 1;
+    signal_received_ = 1;
+  }
+  // What the SIGTERM and SIGHUP handler does: the next poll ends the program.
+  static void note_termination_signal(int signal_number) {
+    termination_received_ = signal_number;
+    signal_received_ = 1;
+  }
+  static bool host_signal_pending() { return signal_received_ != 0; }
 
  protected:
-  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive.
-  void poll();
+  // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
+  // statement polls once, so the common case (no key left to type, no signal) reads no clock.
+  void poll() {
+    clock_.poll_step();
+    if (keys_left_to_type_) deliver_due_keys();
+    if (host_signal_pending()) take_host_signals();
+  }
 
  private:
   void sleep_until(std::int64_t wake_us);
   std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
   void type_key(const TypedKey& key);
+  void take_host_signals();
   void take_interrupt_signal();
   void take_termination_signal();
 
@@ -106,7 +127,13 @@ class HeadlessHost : public Host {
   ConsoleInput console_input_;
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
+  bool keys_left_to_type_ = false;
   bool break_flag_ = false;
+  // Set by the signal handlers; signal_received_ after either of the others, so that a poll
+  // looks at one flag.
+  static volatile std::sig_atomic_t interrupt_received_;
+  static volatile std::sig_atomic_t termination_received_;
+  static volatile std::sig_atomic_t signal_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;

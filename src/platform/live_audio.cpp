@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <mutex>
@@ -50,8 +51,9 @@ void store_sample(Uint8* out, float value, SDL_AudioFormat format) {
   }
 }
 
-// SDL's audio thread inherits the signal mask of the thread that opens the device; with the
-// host's signals blocked there, they reach the main thread and wake its sleeps.
+// SDL's threads (the device's, a sound server's) inherit the signal mask of the thread that
+// starts them; with the host's signals blocked there, they reach the main thread and wake
+// its sleeps.
 class HostSignalsBlocked {
  public:
   HostSignalsBlocked() {
@@ -157,6 +159,7 @@ struct LiveAudio::Device {
 
 LiveAudio::LiveAudio(const HostClock& clock) {
   const StandardErrorQuiet quiet;
+  const HostSignalsBlocked blocked;
   // The host catches SIGINT itself; SDL must not take it over.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
@@ -171,13 +174,10 @@ LiveAudio::LiveAudio(const HostClock& clock) {
   wanted.samples = buffer_frames;
   wanted.callback = Device::fill_callback;
   wanted.userdata = device.get();
-  {
-    const HostSignalsBlocked blocked;
-    device->id =
-        SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec,
-                            SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                                SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
-  }
+  device->id =
+      SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec,
+                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                              SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device->id == 0) {
     failure_ = SDL_GetError();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

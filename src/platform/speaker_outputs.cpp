@@ -94,7 +94,9 @@ void SoundLog::write_line(std::int64_t at_us, const std::string& what) {
 
 WavRecorder::WavRecorder(const std::string& file_name, OutputFailures& failures)
     : file_name_(file_name), failures_(failures), file_(open_for_writing(file_name, failures)) {
-  if (file_ && !update_header()) fail();
+  if (!file_) return;
+  seekable_ = std::fseek(file_.get(), 0, SEEK_END) == 0;
+  if (!(seekable_ ? update_header() : write_streaming_header())) fail();
 }
 
 void WavRecorder::speaker_on(std::uint16_t divisor, std::int64_t at_us) {
@@ -124,7 +126,7 @@ void WavRecorder::render_until(std::int64_t at_us) {
     if (!write_samples(std::span(samples).first(count))) return fail();
     wrote = true;
   }
-  if (wrote && !update_header()) fail();
+  if (wrote && !(seekable_ ? update_header() : std::fflush(file_.get()) == 0)) fail();
 }
 
 bool WavRecorder::write_samples(std::span<const float> samples) {
@@ -148,6 +150,11 @@ bool WavRecorder::update_header() {
   return std::fseek(file, 0, SEEK_SET) == 0 &&
          std::fwrite(header.data(), 1, header.size(), file) == header.size() &&
          std::fseek(file, 0, SEEK_END) == 0 && std::fflush(file) == 0;
+}
+
+bool WavRecorder::write_streaming_header() {
+  const auto header = wav_header(static_cast<std::uint32_t>(largest_data_size));
+  return std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
 }
 
 void WavRecorder::fail() {

@@ -29,7 +29,8 @@ class SoundLog {
 };
 
 // The speaker rendered into a WAV file: mono, 16-bit, 44100 Hz, silence included. The header
-// is brought up to date after every write, so the file is valid wherever it ends.
+// is brought up to date after every write, so the file is valid wherever it ends. A pipe gets
+// the streaming header once, with the largest sizes, as players expect there.
 class WavRecorder {
  public:
   static constexpr int sample_rate = 44100;
@@ -45,6 +46,7 @@ class WavRecorder {
   void render_until(std::int64_t at_us);
   bool write_samples(std::span<const float> samples);
   bool update_header();
+  bool write_streaming_header();
   void fail();
 
   std::string file_name_;
@@ -52,6 +54,7 @@ class WavRecorder {
   FilePointer file_;
   SquareWave wave_{sample_rate};
   std::uint64_t frames_written_ = 0;
+  bool seekable_ = true;
 };
 
 }  // namespace kemu::platform

@@ -121,10 +121,10 @@ struct Options {
   bool usage = false;
 };
 
-// "-x" is a switch whatever its length; "/x" only when exactly two characters long, so
-// that an absolute path is a name.
+// "-x" is a switch whatever its length, "/x" as kemu takes it: an argument beginning with
+// "/" that is longer than two characters is a name (an absolute path).
 bool is_switch(std::string_view argument) {
-  return argument.starts_with('-') || (argument.starts_with('/') && argument.size() == 2);
+  return argument.starts_with('-') || (argument.starts_with('/') && argument.size() <= 2);
 }
 
 // Stops at "?", which ends the program at once.

@@ -83,10 +83,11 @@ const core::ProgramNode* report_invalid_value(core::Interpreter& interpreter) {
   return nullptr;
 }
 
-// Evaluates the four corners of a line or box in order; none when any is off the screen.
 struct Corners {
   int x1, y1, x2, y2;
 };
+
+// Evaluates the four corners of a line or box in order; none when any is off the screen.
 std::optional<Corners> corners_of(core::Interpreter& interpreter, const LineArgs& args) {
   const Corners corners{value_of(interpreter, args.x1_text), value_of(interpreter, args.y1_text),
                         value_of(interpreter, args.x2_text), value_of(interpreter, args.y2_text)};

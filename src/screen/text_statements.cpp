@@ -1,6 +1,8 @@
 // text, cls and locate.
 #include "screen/text_statements.h"
 
+#include <algorithm>
+
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "platform/host.h"

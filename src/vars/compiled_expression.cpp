@@ -492,6 +492,9 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
       case StepOp::divide_variable:
         sp[-1] = quotient(sp[-1], variable(step.operand));
         break;
+      default:
+        // The compiler makes no other step; saying so spares a range test at every step.
+        __builtin_unreachable();
     }
   }
   return trailing_text_ ? 0 : stack[0];

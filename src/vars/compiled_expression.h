@@ -61,7 +61,7 @@ class CompiledExpression {
     return wrapping_sum(interpreter.variables.get_numeric(variable_), constant_);
   }
 
-  // The steps, for tests and the program dump.
+  // The steps, for tests.
   const std::vector<ExpressionStep>& steps() const { return steps_; }
   // True when characters trail the expression, which makes its value 0.
   bool has_trailing_text() const { return trailing_text_; }

@@ -1,4 +1,5 @@
-// Runs one expression text through the reference evaluator and through its compiled form,
+// Runs one expression text (or if condition) through the reference evaluator and through its
+// compiled form,
 // each on a fresh interpreter over a host that records every call, and tells whether the
 // two agree on the value, the messages, the exit and the order of reads of the host.
 // Shared by the differential unit test and the expression fuzz target.
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/if_statement.h"
 #include "core/interpreter.h"
 #include "core/process_exit.h"
 #include "platform/headless_host.h"
@@ -101,8 +103,22 @@ struct ExpressionOutcome {
   bool operator==(const ExpressionOutcome&) const = default;
 };
 
+// What is evaluated: an expression, or an if condition.
+enum class Evaluated { expression, condition };
+
+inline std::int32_t evaluate_text(core::Interpreter& interpreter, const std::string& text,
+                                  bool compiled, Evaluated evaluated) {
+  if (evaluated == Evaluated::condition) {
+    return compiled ? core::CompiledCondition(text).evaluate(interpreter)
+                    : core::evaluate_condition(interpreter, text);
+  }
+  return compiled ? vars::CompiledExpression(text).evaluate(interpreter)
+                  : vars::evaluate_expression(interpreter, text);
+}
+
 inline ExpressionOutcome evaluate_recorded(const std::string& text, bool compiled,
-                                           const ExpressionSetup& setup) {
+                                           const ExpressionSetup& setup,
+                                           Evaluated evaluated = Evaluated::expression) {
   RecordingHost host;
   core::Interpreter interpreter(host);
   interpreter.errors.set_script_name("diff.kem");
@@ -114,8 +130,7 @@ inline ExpressionOutcome evaluate_recorded(const std::string& text, bool compile
   }
   ExpressionOutcome outcome;
   try {
-    outcome.value = compiled ? vars::CompiledExpression(text).evaluate(interpreter)
-                             : vars::evaluate_expression(interpreter, text);
+    outcome.value = evaluate_text(interpreter, text, compiled, evaluated);
   } catch (const core::ProcessExit& exit) {
     outcome.exit_status = exit.status;
   }
@@ -134,9 +149,10 @@ inline std::string describe(const ExpressionOutcome& outcome) {
 }
 
 // Empty when both agree, else what each gave.
-inline std::string compare_evaluations(const std::string& text, const ExpressionSetup& setup = {}) {
-  const ExpressionOutcome reference = evaluate_recorded(text, false, setup);
-  const ExpressionOutcome compiled = evaluate_recorded(text, true, setup);
+inline std::string compare_evaluations(const std::string& text, const ExpressionSetup& setup = {},
+                                       Evaluated evaluated = Evaluated::expression) {
+  const ExpressionOutcome reference = evaluate_recorded(text, false, setup, evaluated);
+  const ExpressionOutcome compiled = evaluate_recorded(text, true, setup, evaluated);
   if (reference == compiled) return {};
   return "text \"" + text + "\"\n  evaluator: " + describe(reference) +
          "\n  compiled:  " + describe(compiled);

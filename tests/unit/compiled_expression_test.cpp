@@ -134,6 +134,32 @@ TEST(CompiledExpression, AgreesWithTheEvaluatorOnRandomTexts) {
   }
 }
 
+TEST(CompiledCondition, AgreesWithTheConditionWalkOnRandomTexts) {
+  RandomExpressions texts(4711);
+  static const char* const operators[] = {"=",  "<",  ">",  "<=", "=<", ">=",  "=>",
+                                          "<>", "><", "==", "<<", ">>", "<=>", ""};
+  int failures = 0;
+  for (int i = 0; i < 20000 && failures < 5; ++i) {
+    std::string condition = texts.next().substr(0, 8);
+    for (int n = i % 3; n >= 0; --n)
+      condition += operators[(i + n) % std::size(operators)] + texts.next().substr(0, 6);
+    const std::string difference =
+        compare_evaluations(condition, {}, testing::Evaluated::condition);
+    if (!difference.empty()) {
+      ADD_FAILURE() << difference;
+      ++failures;
+    }
+  }
+}
+
+TEST(CompiledCondition, MatchesTheDocumentedCases) {
+  for (const char* condition :
+       {"a=1", "a==1", "b<a", "a=<b", "a<<b", "a", "1<2<3", "-1<1", "key<key<key",
+        "1234567890123456<1", "a<1234567890123456", "(1<2", "a=1/0"}) {
+    EXPECT_EQ("", compare_evaluations(condition, {}, testing::Evaluated::condition));
+  }
+}
+
 TEST(CompiledExpression, AgreesOnTextsLongerThanAnExpression) {
   EXPECT_EQ("", compare_evaluations(std::string(78, '1') + "+key"));
   EXPECT_EQ("", compare_evaluations("1+" + std::string(90, '(') + "key"));

@@ -263,7 +263,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values("pset", "pset 1", "pset ,1", "pset 1,2,blue", "pset 1234567890123456,0",
                       "line 1,2,3", "line 1,2,3,", "box 1,2,3,4,dim", "line 0,0,0,1234567890123456",
                       "putmode bogus", "putmode xor ;comment", "putmode xor ", "locate", "locate 1",
-                      "locate ,1", "locate 1234567890123456,0", "text", "cls x", "cls ;",
+                      "locate ,1", "locate 1234567890123456,0", "text", "cls x", "cls ;", "cls  ",
                       "text 1234567890123456,0", "text 0,0,\"" + std::string(80, 'a') + "\"",
                       "text 0,0," + std::string(80, '1')));
 

@@ -71,7 +71,7 @@ std::string command_output(const std::string& command) {
   return output;
 }
 
-// The spec'd run-length decoding of the image data, as KEMU's image library reads it.
+// The run-length decoding of the image data, as KEMU's image library reads it.
 std::string decode_pcx_data(std::string_view data) {
   std::string decoded;
   for (std::size_t i = 0; i < data.size(); ++i) {

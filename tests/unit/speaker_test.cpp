@@ -204,6 +204,32 @@ TEST(WavRecording, HoldsTheToneAtItsHostClockTimesAndTheSilenceAround) {
   fs::remove(wav);
 }
 
+// A pipe cannot be rewound: it gets the streaming header and every sample, and no failure.
+TEST(WavRecording, StreamsIntoAPipe) {
+  int pipe_ends[2];
+  ASSERT_EQ(0, pipe(pipe_ends));
+  HostOptions options = virtual_options();
+  options.audio_file = "/dev/fd/" + std::to_string(pipe_ends[1]);
+  {
+    HeadlessHost host(options, {}, nullptr);
+    host.speaker_on(divisor_a4);
+    idle_until_ms(host, 100);
+    host.close_outputs();
+    EXPECT_FALSE(host.output_failed());
+  }
+  close(pipe_ends[1]);
+  std::string bytes;
+  char chunk[4096];
+  for (ssize_t got; (got = read(pipe_ends[0], chunk, sizeof chunk)) > 0;)
+    bytes.append(chunk, static_cast<std::size_t>(got));
+  close(pipe_ends[0]);
+  ASSERT_EQ(44 + 2 * frame_at_ms(100), bytes.size());
+  EXPECT_EQ("RIFF", bytes.substr(0, 4));
+  EXPECT_EQ(0xFFFFFFFFu, little_endian(bytes, 4, 4));
+  EXPECT_EQ(0xFFFFFFFFu - 36, little_endian(bytes, 40, 4));
+  EXPECT_NEAR(a4_hz, rising_edge_rate(samples_of(bytes, 44), 0, frame_at_ms(100)), 12.0);
+}
+
 struct LoggedChange {
   double ms;
   std::string what;
