@@ -84,17 +84,6 @@ class PcxRowWriter {
     fill_across(value, count);
   }
 
-  // A run that reaches past the row or the bitmap's edges, piece by piece.
-  void fill_across(std::uint8_t value, std::size_t count) {
-    while (count > 0 && !ended()) {
-      const int taken = take(count);
-      const auto [from, to] = visible_columns(taken);
-      if (from < to) rule_.fill(row_pointer_ + from, value, to - from);
-      advance(taken);
-      count -= taken;
-    }
-  }
-
   void copy(const std::uint8_t* source, std::size_t count) {
     while (count > 0 && !ended()) {
       const int taken = take(count);
@@ -107,6 +96,17 @@ class PcxRowWriter {
   }
 
  private:
+  // A run that reaches past the row or the bitmap's edges, piece by piece.
+  void fill_across(std::uint8_t value, std::size_t count) {
+    while (count > 0 && !ended()) {
+      const int taken = take(count);
+      const auto [from, to] = visible_columns(taken);
+      if (from < to) rule_.fill(row_pointer_ + from, value, to - from);
+      advance(taken);
+      count -= taken;
+    }
+  }
+
   struct Columns {
     int from;
     int to;
