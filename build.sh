@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
-          imagemagick libsdl2-dev clang libclang-rt-dev)
+          imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev)
 
 install_missing_packages() {
   local missing=()

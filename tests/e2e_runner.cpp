@@ -8,7 +8,7 @@
 // Optional files of a case: `program` holding "zorva" runs the data bank reader with the
 // args alone instead of kemu; `env` holds NAME=VALUE lines set for the run (a NAME alone
 // unsets it). Every run has the directories of kemu, zorva and the stand-in child program
-// first on PATH, and no COMSPEC or KEMU_SHARED_SERVICE unless `env` sets them. In args,
+// first on PATH, and no COMSPEC, KEMU_SHARED_SERVICE or display unless `env` sets them. In args,
 // env and the expected files, @KEMU@, @ZORVA@, @STAND_IN@ and @WORK@ stand for the
 // programs' paths and the working directory.
 #include <gtest/gtest.h>
@@ -140,7 +140,9 @@ std::vector<std::string> environment_lines(const fs::path& case_dir, const fs::p
                                         fs::path(ZORVA_BINARY).parent_path().string() + ":" +
                                         fs::path(STAND_IN_CHILD).parent_path().string() + ":" +
                                         (path ? path : "/usr/bin:/bin"),
-                                    "COMSPEC", "KEMU_SHARED_SERVICE"};
+                                    "COMSPEC", "KEMU_SHARED_SERVICE",
+                                    // No display: a kemu the script starts runs headless.
+                                    "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
   for (const std::string& line : read_lines(case_dir / "env"))
     lines.push_back(with_values(line, work));
   return lines;

@@ -14,10 +14,15 @@
 
 #include "platform/programs.h"
 #include "platform/screenshot.h"
+#include "platform/window_host.h"
 
 namespace kemu::platform {
 
 namespace {
+
+// The recording looks at the screen 50 times a second: GIF delays count in hundredths, and
+// viewers show delays below two of them as slowly as ten.
+constexpr std::int64_t recording_frame_us = 20'000;
 
 extern "C" void note_interrupt(int) {
   HeadlessHost::note_interrupt_signal();
@@ -100,12 +105,18 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       files_(absolute_mounts(options)),
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
-      disk_space_(options.disk_free_bytes) {
+      disk_space_(options.disk_free_bytes),
+      max_time_us_(options.max_time_us) {
   interrupt_received_ = 0;
   termination_received_ = 0;
   signal_received_ = 0;
   catch_interrupt_signal();
   catch_termination_signals();
+  if (options.record) {
+    recorder_ = std::make_unique<GifRecorder>(*options.record, palette_colours(options.palette),
+                                              output_failures_);
+  }
+  poll_hooks_ = recorder_ || max_time_us_;
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -131,6 +142,7 @@ void HeadlessHost::standard_error(std::string_view bytes) {
 
 void HeadlessHost::end_of_script_run() {
   ++script_runs_;
+  if (recorder_) record_frame();
   if (!screenshot_pattern_) return;
   // Relative names are taken from the directory kemu started in, which scripts may leave.
   const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
@@ -172,9 +184,13 @@ void HeadlessHost::idle_until_tick(std::uint32_t tick) {
 }
 
 void HeadlessHost::idle_until_us(std::int64_t at_us) {
-  if (!host_signal_pending()) sleep_until(std::min(at_us, next_typed_key_us()));
+  if (recorder_) record_frame();
+  before_idle();
+  if (!host_signal_pending())
+    sleep_until(std::min({at_us, next_typed_key_us(), max_time_deadline_us()}));
   deliver_due_keys();
   take_host_signals();
+  if (poll_hooks_) run_poll_hooks();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -183,9 +199,9 @@ void HeadlessHost::idle_until_us(std::int64_t at_us) {
 void HeadlessHost::sleep_until(std::int64_t wake_us) {
   if (clock_.mode() == ClockMode::real) {
     const std::int64_t next_edge_us = HostClock::us_for_tick(clock_.ticks_since_start() + 1);
-    clock_.advance_to(std::min(wake_us, next_edge_us));
+    sleep_real_until(std::min(wake_us, next_edge_us));
   } else if (wake_us == no_deadline_us) {
-    await_interrupt_signal();
+    await_news();
   } else {
     clock_.advance_to(wake_us);
   }
@@ -215,6 +231,10 @@ void HeadlessHost::speaker_off() {
 
 void HeadlessHost::close_outputs() {
   speaker_.finish();
+  if (recorder_) {
+    record_frame();
+    recorder_->finish(clock_.now_us());
+  }
 }
 
 FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
@@ -281,6 +301,39 @@ std::string HeadlessHost::program_path() {
 
 // The summary flag goes first: a signal that comes while the others are looked at sets it
 // again, and the next poll sees it.
+void HeadlessHost::await_news() {
+  await_interrupt_signal();
+}
+
+void HeadlessHost::stop_program() {
+  stopping_ = true;
+  poll_hooks_ = true;
+  type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
+}
+
+void HeadlessHost::run_poll_hooks() {
+  if (recorder_ || max_time_us_) watch_time();
+  if (stopping_) break_flag_ = true;
+  after_poll();
+}
+
+void HeadlessHost::watch_time() {
+  const std::int64_t now = clock_.now_us();
+  if (recorder_ && now >= next_frame_us_) {
+    record_frame();
+    next_frame_us_ = now + recording_frame_us;
+  }
+  if (max_time_us_ && now >= *max_time_us_ && !stopping_) stop_program();
+}
+
+void HeadlessHost::record_frame() {
+  recorder_->show(screen_, clock_.now_us());
+}
+
+std::int64_t HeadlessHost::max_time_deadline_us() const {
+  return max_time_us_ && !stopping_ ? *max_time_us_ : no_deadline_us;
+}
+
 void HeadlessHost::take_host_signals() {
   signal_received_ = 0;
   take_interrupt_signal();
@@ -332,7 +385,12 @@ HostStart make_host(const HostOptions& options) {
     log.reset(std::fopen(options.console_log->c_str(), "ab"));
     if (!log) log_failure = std::strerror(errno);
   }
-  auto host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
+  std::unique_ptr<HeadlessHost> host;
+  if (std::unique_ptr<SdlWindow> window = open_window_if_wanted(options))
+    host = std::make_unique<WindowHost>(options, std::move(keys.keys), std::move(log),
+                                        std::move(window));
+  else
+    host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
   if (!log_failure.empty())
     host->output_failures().report(options.console_log->string(), log_failure);
   return {std::move(host), {}};

@@ -13,6 +13,7 @@
 #include "platform/console_sink.h"
 #include "platform/dos_names.h"
 #include "platform/file_replace.h"
+#include "platform/gif_recorder.h"
 #include "platform/host.h"
 #include "platform/host_clock.h"
 #include "platform/host_options.h"
@@ -111,9 +112,36 @@ class HeadlessHost : public Host {
     clock_.poll_step();
     if (keys_left_to_type_) deliver_due_keys();
     if (host_signal_pending()) take_host_signals();
+    if (poll_hooks_) run_poll_hooks();
   }
 
+  // What a backend that presents the machine adds. After every poll (keep it cheap; called
+  // only once a backend asks for it with want_poll_hooks):
+  virtual void after_poll() {}
+  // Before the process idles: the screen as it is now should be seen.
+  virtual void before_idle() {}
+  // The real clock's sleep until host time `wake_us`; it may end early when the host has
+  // news (a key, a signal).
+  virtual void sleep_real_until(std::int64_t wake_us) { clock_.advance_to(wake_us); }
+  // The virtual clock's sleep while nothing lies ahead: until the host has news.
+  virtual void await_news();
+
+  void want_poll_hooks() { poll_hooks_ = true; }
+  // A key stroke from the host's keyboard: joins the buffer, or raises the break flag.
+  void type_host_key(std::uint16_t key_word) { type_key(TypedKey{.key_word = key_word}); }
+  void press_ctrl_break() { type_key(TypedKey{.ctrl_break = true}); }
+  // Stops the program as a Ctrl-Break stops a script, and keeps the break raised, so that
+  // no later script runs either.
+  void stop_program();
+  std::int64_t now_us() const { return clock_.now_us(); }
+  const ScreenMemory& screen() const { return screen_; }
+
  private:
+  void run_poll_hooks();
+  // Records a frame when one is due and stops the program when its time is up.
+  void watch_time();
+  void record_frame();
+  std::int64_t max_time_deadline_us() const;
   void sleep_until(std::int64_t wake_us);
   std::int64_t next_typed_key_us() const;
   void deliver_due_keys();
@@ -144,6 +172,11 @@ class HeadlessHost : public Host {
   std::filesystem::path start_directory_;
   int script_runs_ = 0;
   DiskSpace disk_space_;
+  std::optional<std::int64_t> max_time_us_;
+  std::unique_ptr<GifRecorder> recorder_;
+  std::int64_t next_frame_us_ = 0;
+  bool poll_hooks_ = false;
+  bool stopping_ = false;
 };
 
 // Parses the key script of the options and opens the console log; the error text is empty

@@ -142,6 +142,75 @@ std::string apply_disk_free(HostOptions& options, const std::string& value) {
   return {};
 }
 
+constexpr int largest_scale = 16;
+
+std::string apply_scale(HostOptions& options, const std::string& value) {
+  int scale = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || scale < 1 ||
+      scale > largest_scale)
+    return "--scale takes a whole number from 1 to 16, not '" + value + "'";
+  options.scale = scale;
+  return {};
+}
+
+std::string apply_aspect(HostOptions& options, const std::string& value) {
+  if (value == "square")
+    options.aspect = PixelAspect::square;
+  else if (value == "lcd")
+    options.aspect = PixelAspect::lcd;
+  else
+    return "--aspect takes square or lcd, not '" + value + "'";
+  return {};
+}
+
+std::string apply_palette(HostOptions& options, const std::string& value) {
+  const std::optional<PaletteName> palette = palette_named(value);
+  if (!palette) return "--palette takes lcd, white or green, not '" + value + "'";
+  options.palette = *palette;
+  return {};
+}
+
+std::string apply_record(HostOptions& options, const std::string& value) {
+  const std::filesystem::path path(value);
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path.stem().empty() || extension != ".gif")
+    return "--record takes a file name ending in .gif, not '" + value + "'";
+  options.record = path;
+  return {};
+}
+
+// Seconds with up to six decimals, at most 2^40 whole ones.
+std::optional<std::int64_t> parse_microseconds(const std::string& text) {
+  constexpr std::int64_t largest_whole_s = std::int64_t{1} << 40;
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() || fraction.size() > 6 || (point != std::string::npos && fraction.empty()))
+    return std::nullopt;
+  std::int64_t seconds = 0;
+  std::int64_t micros = 0;
+  const auto whole_end = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+  if (whole_end.ec != std::errc() || whole_end.ptr != whole.data() + whole.size() || seconds < 0 ||
+      seconds > largest_whole_s)
+    return std::nullopt;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char digit = i < fraction.size() ? fraction[i] : '0';
+    if (digit < '0' || digit > '9') return std::nullopt;
+    micros = micros * 10 + (digit - '0');
+  }
+  return seconds * 1'000'000 + micros;
+}
+
+std::string apply_max_time(HostOptions& options, const std::string& value) {
+  options.max_time_us = parse_microseconds(value);
+  if (!options.max_time_us)
+    return "--max-time takes seconds (such as 90 or 2.5), not '" + value + "'";
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -160,6 +229,11 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--audio",       apply_audio},
   {"--screenshot",  apply_screenshot},
   {"--disk-free",   apply_disk_free},
+  {"--scale",       apply_scale},
+  {"--aspect",      apply_aspect},
+  {"--palette",     apply_palette},
+  {"--record",      apply_record},
+  {"--max-time",    apply_max_time},
 };
 // clang-format on
 
@@ -171,9 +245,11 @@ std::string apply_option(HostOptions& options, const std::string& argument) {
       options.show_help = true;
     else if (option.name == "--version")
       options.show_version = true;
+    else if (option.name == "--headless")
+      options.headless = true;
     else if (option.name == "--mute")
       options.mute = true;
-    else if (option.name != "--headless")
+    else
       return "unknown option '" + argument + "'";
     return {};
   }

@@ -10,8 +10,12 @@
 #include <vector>
 
 #include "platform/host_clock.h"
+#include "platform/palette.h"
 
 namespace kemu::platform {
+
+// How the window shows the LCD's pixels: square, or as tall as the palmtop's glass has them.
+enum class PixelAspect { square, lcd };
 
 // How console output is mirrored on standard output.
 enum class ConsoleMirror { utf8, sjis, off };
@@ -33,6 +37,15 @@ struct HostOptions {
   std::optional<std::filesystem::path> audio_file;
   // Room for the files the scripts write (variable files), when limited.
   std::optional<std::uint64_t> disk_free_bytes;
+  // The window: not opened when asked, or when no display opens.
+  bool headless = false;
+  std::optional<int> scale;
+  PixelAspect aspect = PixelAspect::lcd;
+  PaletteName palette = PaletteName::lcd;
+  // Every frame the screen shows, as an animated GIF.
+  std::optional<std::filesystem::path> record;
+  // After this much host-clock time the program stops as after a Ctrl-Break.
+  std::optional<std::int64_t> max_time_us;
   bool show_help = false;
   bool show_version = false;
 };
