@@ -255,7 +255,8 @@ int compile_variable_tune(core::Interpreter& interpreter, std::uint16_t line_num
   const std::size_t close = text.rfind(')');
   if (close == std::string::npos || close < 3)
     return interpreter.errors.report_syntax_error(line_number);
-  block.text += "(" + text.substr(3, close - 3);
+  block.text += '(';
+  block.text.append(text, 3, close - 3);
   return 0;
 }
 

@@ -64,9 +64,14 @@ OldFile look_at(const fs::path& path, std::string_view required_head) {
 int create_temporary(const fs::path& path, fs::path& temporary) {
   static unsigned counter = 0;
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
-    temporary =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(getpid()) +
-                              "." + std::to_string(++counter) + ".tmp");
+    std::string name = ".";
+    name += path.filename().string();
+    name += '.';
+    name += std::to_string(getpid());
+    name += '.';
+    name += std::to_string(++counter);
+    name += ".tmp";
+    temporary = path.parent_path() / name;
     const int descriptor =
         open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, new_file_mode);
     if (descriptor >= 0 || errno != EEXIST) return descriptor;
