@@ -13,6 +13,7 @@
 #include "core/text_routines.h"
 #include "platform/host.h"
 #include "vars/expression.h"
+#include "vars/wrapping_arithmetic.h"
 
 namespace kemu::vars {
 
@@ -32,21 +33,6 @@ bool is_word_char(char c) {
   return core::is_letter(c) || c == '#';
 }
 
-std::int32_t wrap(std::uint32_t value) {
-  return static_cast<std::int32_t>(value);
-}
-std::int32_t add(std::int32_t a, std::int32_t b) {
-  return wrap(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-std::int32_t subtract(std::int32_t a, std::int32_t b) {
-  return wrap(static_cast<std::uint32_t>(a) - static_cast<std::uint32_t>(b));
-}
-std::int32_t multiply(std::int32_t a, std::int32_t b) {
-  return wrap(static_cast<std::uint32_t>(a) * static_cast<std::uint32_t>(b));
-}
-std::int32_t negate(std::int32_t a) {
-  return wrap(0u - static_cast<std::uint32_t>(a));
-}
 std::int32_t divide_nonzero(std::int32_t dividend, std::int32_t divisor) {
   if (dividend == std::numeric_limits<std::int32_t>::min() && divisor == -1) return dividend;
   return dividend / divisor;
