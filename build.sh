@@ -11,7 +11,7 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
-          imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev)
+          imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev)
 
 install_missing_packages() {
   local missing=()
@@ -80,7 +80,7 @@ case "$command" in
     install_missing_packages
     configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DKEMU_SANITIZE=ON -DKEMU_FUZZ=ON -DKEMU_TESTS=OFF
-    for fuzzer in expression line_compiler; do
+    for fuzzer in expression line_compiler pcx_decoder; do
       run_fuzzer "$fuzzer" "${2:-25}"
     done
     ;;

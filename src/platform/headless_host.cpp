@@ -301,6 +301,17 @@ std::string HeadlessHost::program_path() {
 
 // The summary flag goes first: a signal that comes while the others are looked at sets it
 // again, and the next poll sees it.
+void HeadlessHost::save_screen_as_png() {
+  std::string name;
+  for (int number = 1;; ++number) {
+    name = "kemu-" + std::to_string(number) + ".png";
+    std::error_code error;
+    if (!std::filesystem::exists(start_directory_ / name, error)) break;
+  }
+  if (save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_))
+    std::fprintf(stderr, "kemu: saved the screen as %s\n", name.c_str());
+}
+
 void HeadlessHost::await_news() {
   await_interrupt_signal();
 }

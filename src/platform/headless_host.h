@@ -135,6 +135,9 @@ class HeadlessHost : public Host {
   void stop_program();
   std::int64_t now_us() const { return clock_.now_us(); }
   const ScreenMemory& screen() const { return screen_; }
+  // Saves the screen as a PNG under the first free name kemu-N.png in the directory kemu
+  // started in, and says the name on standard error.
+  void save_screen_as_png();
 
  private:
   void run_poll_hooks();

@@ -286,7 +286,18 @@ Switches (as on DOS):
   -x /x               any other switch is ignored
 
 Host options:
-  --headless            keep the screen in memory; no window (the default)
+  --headless            keep the screen in memory; no window (also when no
+                        display can be opened, which kemu then says once)
+  --scale=N             window pixels per screen pixel, 1..16 (default: the
+                        largest that fits the display, at least 2)
+  --aspect=lcd|square   pixels as tall as on the LCD (default) or square
+  --palette=lcd|white|green
+                        dark on grey-green glass (default), black on white,
+                        or green on black; also the colours of --record
+  --record=FILE.gif     record every frame the screen shows, with its display
+                        time, as an animated GIF
+  --max-time=SECONDS    stop as after a Ctrl-Break after that much host-clock
+                        time (virtual time with --clock=virtual)
   --clock=real          time passes as on the wall clock (default)
   --clock=virtual       time stands still while the script computes and jumps
                         ahead while it waits: instant, repeatable runs
@@ -314,6 +325,9 @@ Host options:
                         bytes in all; a write beyond that fails as on a full disk
   --help                print this text
   --version             print the version
+
+In the window: F11 or Alt+Enter toggles the full screen, F12 saves the screen as
+kemu-N.png, Ctrl+Pause is Ctrl-Break, and closing the window stops the program.
 
 KEYS is a list of items separated by blanks:
   @MS        the following keys arrive MS milliseconds after the start

@@ -16,6 +16,10 @@ constexpr std::size_t screen_bank_bytes = screen_row_bytes * (screen_height_px /
 constexpr std::size_t screen_bank_stride = 0x2000;
 constexpr std::size_t screen_memory_bytes = 2 * screen_bank_stride;
 
+// The LCD's pixels are taller than wide, in the proportion 6 (high) to 5 (wide).
+constexpr int lcd_pixel_height_parts = 6;
+constexpr int lcd_pixel_width_parts = 5;
+
 // Both banks and the unused 192 bytes after each (always zero).
 using ScreenMemory = std::array<std::uint8_t, screen_memory_bytes>;
 

@@ -148,13 +148,15 @@ std::string encode_png(const ScreenMemory& screen) {
   png_set_write_fn(png, &bytes, append_to_string, flush_nothing);
   png_set_IHDR(png, info, screen_width_px, screen_height_px, 1, PNG_COLOR_TYPE_GRAY,
                PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  // Pixels per unit across and down: viewers then show the LCD's taller pixels.
+  png_set_pHYs(png, info, lcd_pixel_height_parts, lcd_pixel_width_parts, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return bytes;
 }
 
-void save_screenshot(const std::string& path, const std::string& file_name,
+bool save_screenshot(const std::string& path, const std::string& file_name,
                      const ScreenMemory& screen, OutputFailures& failures) {
   std::string bytes;
   switch (screenshot_format(file_name).value_or(ScreenshotFormat::pbm)) {
@@ -163,13 +165,18 @@ void save_screenshot(const std::string& path, const std::string& file_name,
       break;
     case ScreenshotFormat::png:
       bytes = encode_png(screen);
-      if (bytes.empty()) return failures.report(file_name, "the PNG could not be encoded");
+      if (bytes.empty()) {
+        failures.report(file_name, "the PNG could not be encoded");
+        return false;
+      }
       break;
     case ScreenshotFormat::pcx:
       bytes = encode_pcx(screen);
       break;
   }
-  if (!write_file(path, bytes)) failures.report_errno(file_name);
+  if (write_file(path, bytes)) return true;
+  failures.report_errno(file_name);
+  return false;
 }
 
 }  // namespace kemu::platform

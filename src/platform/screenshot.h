@@ -28,8 +28,8 @@ std::string encode_pcx(const ScreenMemory& screen);
 std::string encode_png(const ScreenMemory& screen);
 
 // Writes the screen to the file at `path` in the format of its name; a failure is
-// reported under `file_name`, the name as the user gave it.
-void save_screenshot(const std::string& path, const std::string& file_name,
+// reported under `file_name`, the name as the user gave it. True when the file was written.
+bool save_screenshot(const std::string& path, const std::string& file_name,
                      const ScreenMemory& screen, OutputFailures& failures);
 
 }  // namespace kemu::platform

@@ -57,6 +57,8 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
     error = "no display";
     return nullptr;
   }
+  // The host's own signal handlers stay: SIGINT is the Ctrl-Break key.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window (") + SDL_GetError() + ")";
     return nullptr;

@@ -14,8 +14,9 @@
 
 namespace kemu::platform {
 
-// How tall a pixel of the LCD is for its width (the glass is wider than a 4:3 screen's).
-constexpr double lcd_pixel_height = 1.2;
+// How tall a pixel of the LCD is for its width.
+constexpr double lcd_pixel_height =
+    static_cast<double>(lcd_pixel_height_parts) / lcd_pixel_width_parts;
 
 struct WindowLook {
   std::optional<int> scale;  // none: the largest that fits the display, at least 2

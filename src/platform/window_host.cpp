@@ -109,7 +109,7 @@ bool WindowHost::take_key_press(const SDL_KeyboardEvent& key) {
       window_->toggle_fullscreen();
       return false;
     case KeyAction::save_screenshot:
-      save_screenshot();
+      save_screen_as_png();
       return false;
   }
   return false;
@@ -129,8 +129,6 @@ void WindowHost::close_window() {
   window_.reset();
   stop_program();
 }
-
-void WindowHost::save_screenshot() {}
 
 void WindowHost::present() {
   if (window_) window_->present(screen());

@@ -29,7 +29,6 @@ class WindowHost : public HeadlessHost {
   bool take_key_press(const SDL_KeyboardEvent& key);
   bool take_text(const char* text);
   void close_window();
-  void save_screenshot();
   void present();
 
   std::unique_ptr<SdlWindow> window_;

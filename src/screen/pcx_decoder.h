@@ -72,20 +72,16 @@ class PcxRowWriter {
   bool ended() const { return row_ >= height_px; }
 
   void fill(std::uint8_t value, std::size_t count) {
-    // Most runs lie inside the current row and inside the bitmap.
-    if (row_pointer_ && column_ >= 0 &&
-        column_ + static_cast<std::int64_t>(count) <= visible_end_) {
-      rule_.fill(row_pointer_ + column_, value, count);
+    // Most runs lie inside the current row and inside the bitmap. The state is read into
+    // locals first: stores through the byte pointer could otherwise alias it.
+    std::uint8_t* const row = row_pointer_;
+    const int column = column_;
+    if (row && column >= 0 && column + static_cast<std::int64_t>(count) <= visible_end_) {
+      rule_.fill(row + column, value, count);
       advance(static_cast<int>(count));
       return;
     }
-    while (count > 0 && !ended()) {
-      const int taken = take(count);
-      const auto [from, to] = visible_columns(taken);
-      if (from < to) rule_.fill(row_pointer_ + from, value, to - from);
-      advance(taken);
-      count -= taken;
-    }
+    fill_across(value, count);
   }
 
   void copy(const std::uint8_t* source, std::size_t count) {
@@ -100,6 +96,17 @@ class PcxRowWriter {
   }
 
  private:
+  // A run that reaches past the row or the bitmap's edges, piece by piece.
+  void fill_across(std::uint8_t value, std::size_t count) {
+    while (count > 0 && !ended()) {
+      const int taken = take(count);
+      const auto [from, to] = visible_columns(taken);
+      if (from < to) rule_.fill(row_pointer_ + from, value, to - from);
+      advance(taken);
+      count -= taken;
+    }
+  }
+
   struct Columns {
     int from;
     int to;

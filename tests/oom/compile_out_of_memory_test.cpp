@@ -3,6 +3,7 @@
 // every node carries the block its statement needs, so that running it is safe. The test
 // binary replaces the global allocator to inject the failures.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -63,7 +64,9 @@ bool needs_arguments(StatementCode code) {
 
 class CompileOutOfMemory : public ::testing::Test {
  protected:
-  CompileOutOfMemory() : script_(std::filesystem::temp_directory_path() / "oom_script.kem") {
+  CompileOutOfMemory()
+      : script_(std::filesystem::temp_directory_path() /
+                ("kemu_oom_" + std::to_string(::getpid()) + ".kem")) {
     std::ofstream(script_, std::ios::binary) << script_text;
   }
   ~CompileOutOfMemory() override { std::filesystem::remove(script_); }

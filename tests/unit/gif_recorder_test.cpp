@@ -38,7 +38,11 @@ ReadBack read_gif(const std::filesystem::path& path) {
 
 class GifRecording : public ::testing::Test {
  protected:
-  std::filesystem::path path_ = std::filesystem::temp_directory_path() / "kemu_gif_test.gif";
+  // A file of each test's own: ctest runs the tests side by side.
+  std::filesystem::path path_ =
+      std::filesystem::temp_directory_path() /
+      ("kemu_gif_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+       ".gif");
   OutputFailures failures_;
   Palette palette_ = palette_colours(PaletteName::white);
   ~GifRecording() override { std::filesystem::remove(path_); }
