@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for kemu, builds it and runs the bundled tour or the tests.
-#   ./build.sh tour                 install what is missing, build, run examples/tour.kem
+#   ./build.sh tour                 install what is missing, build, run the tour in
+#                                   examples/tour/ in a window; without a display, record
+#                                   it to build/tour.gif instead
 #   ./build.sh test                 install what is missing, build, run every test
 #   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
 #   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
@@ -30,6 +32,21 @@ configure_and_build() {
   cmake --build "$build_dir" -j "$(nproc)"
 }
 
+# Runs the tour from its folder, with build/ on PATH so that its "child zorva" finds the
+# data bank reader. With a display it opens a window; without one it records the show on
+# the virtual clock, which takes a moment instead of a minute.
+run_tour() {
+  local build_dir=$PWD/build
+  cd examples/tour
+  if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    PATH="$build_dir:$PATH" "$build_dir/kemu" tour.kem
+  else
+    PATH="$build_dir:$PATH" "$build_dir/kemu" --headless --clock=virtual --console=off \
+      --record="$build_dir/tour.gif" tour.kem
+    printf '\nNo display: the tour is recorded in %s (an animated GIF).\n' "$build_dir/tour.gif"
+  fi
+}
+
 # Runs one fuzz target for some seconds; new inputs go to a scratch corpus, findings to
 # build-fuzz/. A finding fails the run.
 run_fuzzer() {
@@ -47,7 +64,7 @@ case "$command" in
   tour)
     install_missing_packages
     configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    (cd examples && ../build/kemu tour.kem)
+    run_tour
     ;;
   test)
     install_missing_packages
