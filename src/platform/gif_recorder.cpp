@@ -2,7 +2,9 @@
 // next change (or the end) tells how long it lasted.
 #include "platform/gif_recorder.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,9 +41,17 @@ GifColorType gif_colour(const Rgb& colour) {
 GifRecorder::GifRecorder(std::filesystem::path path, const Palette& palette,
                          OutputFailures& failures)
     : path_(std::move(path)), failures_(failures) {
+  // Opened here rather than by giflib, which would make the file readable by its owner
+  // alone: a recording is meant to be shown.
+  const int descriptor = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (descriptor < 0) {
+    failures_.report_errno(path_.string());
+    return;
+  }
   int error = 0;
-  gif_ = EGifOpenFileName(path_.c_str(), false, &error);
+  gif_ = EGifOpenFileHandle(descriptor, &error);
   if (!gif_) {
+    close(descriptor);
     failures_.report(path_.string(), GifErrorString(error));
     return;
   }
