@@ -21,17 +21,6 @@ constexpr std::size_t max_condition_length = 15;
 // A condition cut into its operands when the statement compiles. Every operand before an
 // operator is evaluated in turn, and the last of them is the left side.
 struct CompiledCondition {
-  // What the operator code tests, as compare_values decides it.
-  enum class Comparison : std::uint8_t {
-    equal,
-    less,
-    greater,
-    less_or_equal,
-    greater_or_equal,
-    not_equal,
-    never
-  };
-
   explicit CompiledCondition(std::string_view condition);
 
   bool evaluate(Interpreter& interpreter) const {
