@@ -80,7 +80,7 @@ case "$command" in
     install_missing_packages
     configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
       -DKEMU_SANITIZE=ON -DKEMU_FUZZ=ON -DKEMU_TESTS=OFF
-    for fuzzer in expression line_compiler pcx_decoder; do
+    for fuzzer in expression line_compiler pcx_decoder variable_file data_bank; do
       run_fuzzer "$fuzzer" "${2:-25}"
     done
     ;;

@@ -45,24 +45,27 @@ void WindowHost::before_idle() {
 void WindowHost::sleep_real_until(std::int64_t wake_us) {
   while (window_ && !host_signal_pending()) {
     const std::int64_t left_ms = (wake_us - now_us() + 999) / 1000;
-    if (left_ms <= 0) return;
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, static_cast<int>(std::min(left_ms, longest_event_wait_ms))) &&
-        (take_event(event) | take_events()))
-      return;
-    present();
+    if (left_ms <= 0 || wait_for_news(std::min(left_ms, longest_event_wait_ms))) return;
   }
-  HeadlessHost::sleep_real_until(wake_us);
+  if (!window_ && !host_signal_pending()) HeadlessHost::sleep_real_until(wake_us);
 }
 
 void WindowHost::await_news() {
   while (window_ && !host_signal_pending()) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, longest_event_wait_ms) && (take_event(event) | take_events()))
-      return;
-    present();
+    if (wait_for_news(longest_event_wait_ms)) return;
   }
-  if (!host_signal_pending()) HeadlessHost::await_news();
+  if (!window_ && !host_signal_pending()) HeadlessHost::await_news();
+}
+
+bool WindowHost::wait_for_news(std::int64_t timeout_ms) {
+  SDL_Event event;
+  bool news = false;
+  if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms))) {
+    news = take_event(event);
+    news = take_events() || news;
+  }
+  present();
+  return news;
 }
 
 bool WindowHost::take_events() {

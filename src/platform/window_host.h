@@ -25,6 +25,9 @@ class WindowHost : public HeadlessHost {
   // Takes every waiting event; true when one of them was news for the script (a key, a
   // Ctrl-Break, the window closing).
   bool take_events();
+  // Waits up to `timeout_ms` for the window's events, takes them and refreshes the picture;
+  // true when one of them was news.
+  bool wait_for_news(std::int64_t timeout_ms);
   bool take_event(const SDL_Event& event);
   bool take_key_press(const SDL_KeyboardEvent& key);
   bool take_text(const char* text);
