@@ -32,26 +32,26 @@ kemu::platform::HeadlessHost& quiet_host() {
   return host;
 }
 
-// Files are read from a directory of this process's own, in memory where there is one.
-void enter_scratch_directory() {
-  static const bool entered = [] {
+// The file is written in a directory of this process's own, in memory where there is one,
+// and named by its absolute path (drive C: is the host root). The working directory stays,
+// so that libFuzzer's relative paths keep working.
+const std::string& scratch_file() {
+  static const std::string name = [] {
     const std::filesystem::path memory = "/dev/shm";
     const auto base =
         std::filesystem::is_directory(memory) ? memory : std::filesystem::temp_directory_path();
     const auto directory = base / ("kemu-varfile-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(directory);
-    std::filesystem::current_path(directory);
-    return true;
+    return (directory / "v.val").string();
   }();
-  (void)entered;
+  return name;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < settings_size) return 0;
-  enter_scratch_directory();
-  std::ofstream("v.val", std::ios::binary)
+  std::ofstream(scratch_file(), std::ios::binary)
       .write(reinterpret_cast<const char*>(data + settings_size),
              static_cast<std::streamsize>(size - settings_size));
   kemu::vars::VariableStore variables;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     variables.set_numeric(static_cast<std::int16_t>(i), untouched);
   const std::int16_t first = int16_at(data);
   const std::int16_t last = int16_at(data + 2);
-  kemu::varfile::read_variable_file(quiet_host(), variables, "v.val", first, last);
+  kemu::varfile::read_variable_file(quiet_host(), variables, scratch_file(), first, last);
   for (int i = 0; i < count; ++i) {
     const bool in_range = i >= first && i <= last;
     if (!in_range && variables.get_numeric(static_cast<std::int16_t>(i)) != untouched) std::abort();
