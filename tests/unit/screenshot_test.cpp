@@ -154,6 +154,13 @@ INSTANTIATE_TEST_SUITE_P(Screens, PngReadBack,
                                            NamedScreen{"noisy", noisy_screen}),
                          screen_name);
 
+// Pixels per unit across and down, unit unknown: the LCD's pixels are 6 high to 5 wide.
+TEST(Screenshot, PngRecordsTheLcdPixelAspect) {
+  const std::string png = encode_png(ScreenMemory{});
+  const std::string physical_chunk("pHYs\0\0\0\x06\0\0\0\x05\0", 13);
+  EXPECT_NE(std::string::npos, png.find(physical_chunk));
+}
+
 TEST(Screenshot, RunNumberReplacesEveryPercentD) {
   EXPECT_EQ("shot3.pbm", screenshot_name("shot%d.pbm", 3));
   EXPECT_EQ("12/a12.png", screenshot_name("%d/a%d.png", 12));
