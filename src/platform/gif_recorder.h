@@ -25,6 +25,8 @@ class GifRecorder {
 
   // The screen shows `screen` from `at_us` (host-clock microseconds) on.
   void show(const ScreenMemory& screen, std::int64_t at_us);
+  // True once a picture has been shown.
+  bool has_frames() const { return has_pending_; }
   // Ends the recording at `at_us`: the last frame lasts until then; later calls do nothing.
   void finish(std::int64_t at_us);
 

@@ -233,6 +233,7 @@ void HeadlessHost::close_outputs() {
   speaker_.finish();
   if (recorder_) {
     record_frame();
+    if (!recorder_->has_frames()) recorder_->show(screen_, clock_.now_us());
     recorder_->finish(clock_.now_us());
   }
 }
@@ -337,8 +338,11 @@ void HeadlessHost::watch_time() {
   if (max_time_us_ && now >= *max_time_us_ && !stopping_) stop_program();
 }
 
+// The graphics screen is recorded while it is shown: in the text mode between scripts
+// (clock calibration, "thankyou") the last picture goes on. A run that never showed the
+// graphics screen records it once, at the end.
 void HeadlessHost::record_frame() {
-  recorder_->show(screen_, clock_.now_us());
+  if (text_screen_.video_mode() == graphics_video_mode) recorder_->show(screen_, clock_.now_us());
 }
 
 std::int64_t HeadlessHost::max_time_deadline_us() const {

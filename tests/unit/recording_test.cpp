@@ -85,16 +85,27 @@ TEST_F(Recording, HoldsEveryPictureForAsLongAsItWasShown) {
   ASSERT_EQ(0, run("pset 1,1\nwait 1000\npset 2,2\nwait 2000\n",
                    "--record=show.gif --screenshot=end.pbm"));
   const std::vector<Frame> frames = read_frames(directory_ / "show.gif");
-  ASSERT_EQ(3u, frames.size());
-  // Before the script: the blank screen while the clock is measured (about 0.17 s).
-  EXPECT_NEAR(17, frames[0].delay_cs, 2);
-  EXPECT_EQ(std::vector<GifByteType>(640 * 200, 0), frames[0].pixels);
+  ASSERT_EQ(2u, frames.size());
   // A long wait of n ends at the (n / 55 + 1)-th tick edge: 19 of them for 1000.
-  EXPECT_NEAR(101, frames[1].delay_cs, 3);
-  EXPECT_EQ(1, frames[1].pixels[640 + 1]);
-  EXPECT_EQ(0, frames[1].pixels[2 * 640 + 2]);
-  EXPECT_NEAR(203, frames[2].delay_cs, 3);
-  EXPECT_EQ(read_pbm(directory_ / "end.pbm"), frames[2].pixels);
+  EXPECT_NEAR(101, frames[0].delay_cs, 3);
+  EXPECT_EQ(1, frames[0].pixels[640 + 1]);
+  EXPECT_EQ(0, frames[0].pixels[2 * 640 + 2]);
+  EXPECT_NEAR(203, frames[1].delay_cs, 3);
+  EXPECT_EQ(read_pbm(directory_ / "end.pbm"), frames[1].pixels);
+}
+
+// The text mode between two scripts (and the clock calibration before each) is not recorded:
+// the first script's last picture lasts until the second one draws.
+TEST_F(Recording, ShowsTheScriptsPicturesOneAfterTheOther) {
+  std::ofstream(directory_ / "first.kem") << "line 0,0,639,199\nwait 1000\n";
+  ASSERT_EQ(0, run("cls\nbox 10,10,100,50\nwait 500\n",
+                   "--record=two.gif --screenshot=s%d.pbm first.kem"));
+  const std::vector<Frame> frames = read_frames(directory_ / "two.gif");
+  ASSERT_EQ(2u, frames.size());
+  EXPECT_EQ(read_pbm(directory_ / "s1.pbm"), frames.front().pixels);
+  EXPECT_EQ(read_pbm(directory_ / "s2.pbm"), frames.back().pixels);
+  EXPECT_NEAR(101 + 17, frames[0].delay_cs, 4);
+  EXPECT_NEAR(55, frames[1].delay_cs, 3);
 }
 
 TEST_F(Recording, MaxTimeEndsALoopingShowWithItsTimingIntact) {
@@ -105,7 +116,8 @@ TEST_F(Recording, MaxTimeEndsALoopingShowWithItsTimingIntact) {
   int total_cs = 0;
   for (const Frame& frame : frames)
     total_cs += frame.delay_cs;
-  EXPECT_NEAR(500, total_cs, 2);
+  // From the first picture, after the clock calibration of about 0.17 s, to the limit.
+  EXPECT_NEAR(500 - 17, total_cs, 3);
   // Every wait of 500 ends at the tenth tick edge, 549 ms after it began.
   EXPECT_NEAR(55, frames[2].delay_cs, 1);
 }
