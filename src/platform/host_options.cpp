@@ -91,6 +91,7 @@ std::string apply_keys_file(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_console_log(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--console-log takes a file name";
   options.console_log = value;
   return {};
 }
@@ -117,11 +118,13 @@ std::string apply_mount(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_sound_log(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--sound-log takes a file name";
   options.sound_log = value;
   return {};
 }
 
 std::string apply_audio(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--audio takes a file name";
   options.audio_file = value;
   return {};
 }
