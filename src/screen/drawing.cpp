@@ -5,6 +5,7 @@
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "screen/arguments.h"
+#include "vars/compiled_expression.h"
 #include "vars/expression.h"
 
 namespace kemu::screen {
@@ -73,8 +74,8 @@ bool on_screen(int x, int y) {
   return x >= 0 && x <= max_x() && y >= 0 && y <= max_y();
 }
 
-std::int16_t value_of(core::Interpreter& interpreter, const std::string& text) {
-  return vars::low_16_bits(vars::evaluate_expression(interpreter, text));
+std::int16_t value_of(core::Interpreter& interpreter, const vars::CompiledExpression& expression) {
+  return vars::low_16_bits(expression.evaluate(interpreter));
 }
 
 const core::ProgramNode* report_invalid_value(core::Interpreter& interpreter) {
@@ -89,8 +90,8 @@ struct Corners {
 
 // Evaluates the four corners of a line or box in order; none when any is off the screen.
 std::optional<Corners> corners_of(core::Interpreter& interpreter, const LineArgs& args) {
-  const Corners corners{value_of(interpreter, args.x1_text), value_of(interpreter, args.y1_text),
-                        value_of(interpreter, args.x2_text), value_of(interpreter, args.y2_text)};
+  const Corners corners{value_of(interpreter, args.x1), value_of(interpreter, args.y1),
+                        value_of(interpreter, args.x2), value_of(interpreter, args.y2)};
   if (!on_screen(corners.x1, corners.y1) || !on_screen(corners.x2, corners.y2)) return std::nullopt;
   return corners;
 }
@@ -105,8 +106,8 @@ int compile_pset(core::Interpreter& interpreter, std::uint16_t line_number,
   if (!is_coordinate_text(fields[0]) || !is_coordinate_text(fields[1]) || !colour)
     return interpreter.errors.report_syntax_error(line_number);
   auto block = std::make_unique<PsetArgs>();
-  block->x_text = *fields[0];
-  block->y_text = *fields[1];
+  block->x = vars::CompiledExpression(*fields[0]);
+  block->y = vars::CompiledExpression(*fields[1]);
   block->colour = *colour;
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
@@ -122,10 +123,10 @@ int compile_line_or_box(core::Interpreter& interpreter, std::uint16_t line_numbe
   }
   if (!colour) return interpreter.errors.report_syntax_error(line_number);
   auto block = std::make_unique<LineArgs>();
-  block->x1_text = *fields[0];
-  block->y1_text = *fields[1];
-  block->x2_text = *fields[2];
-  block->y2_text = *fields[3];
+  block->x1 = vars::CompiledExpression(*fields[0]);
+  block->y1 = vars::CompiledExpression(*fields[1]);
+  block->x2 = vars::CompiledExpression(*fields[2]);
+  block->y2 = vars::CompiledExpression(*fields[3]);
   block->colour = *colour;
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
@@ -133,8 +134,8 @@ int compile_line_or_box(core::Interpreter& interpreter, std::uint16_t line_numbe
 
 const core::ProgramNode* run_pset(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<PsetArgs>(*interpreter.current_node);
-  const int x = value_of(interpreter, args.x_text);
-  const int y = value_of(interpreter, args.y_text);
+  const int x = value_of(interpreter, args.x);
+  const int y = value_of(interpreter, args.y);
   if (!on_screen(x, y)) return report_invalid_value(interpreter);
   plot_point(interpreter.screen, x, y, args.colour);
   return interpreter.current_node->next;

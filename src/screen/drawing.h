@@ -9,6 +9,7 @@
 #include "core/program.h"
 #include "screen/bitmap.h"
 #include "screen/screen_state.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -16,18 +17,19 @@ struct Interpreter;
 
 namespace kemu::screen {
 
+// The coordinates are compiled once from their texts; they evaluate as the texts would.
 struct PsetArgs : core::ArgumentBlock {
-  std::string x_text;
-  std::string y_text;
+  vars::CompiledExpression x;
+  vars::CompiledExpression y;
   Pen colour = Pen::set;
 };
 
 // The block of line and box.
 struct LineArgs : core::ArgumentBlock {
-  std::string x1_text;
-  std::string y1_text;
-  std::string x2_text;
-  std::string y2_text;
+  vars::CompiledExpression x1;
+  vars::CompiledExpression y1;
+  vars::CompiledExpression x2;
+  vars::CompiledExpression y2;
   Pen colour = Pen::set;
 };
 
