@@ -15,7 +15,7 @@ namespace {
 
 // The working copy of a line holds this many bytes, its line end included.
 constexpr std::size_t assignment_line_size = 79;
-// A file$ handler reads at most this much of its value as the list specification.
+// A file$ handler reads at most this much of its value as its pattern list.
 constexpr std::size_t file_list_text_length = 79;
 
 struct TargetAndValue {

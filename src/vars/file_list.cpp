@@ -125,8 +125,8 @@ std::string join_directory(std::string_view pattern, std::string_view found_name
   return joined;
 }
 
-std::vector<std::string> list_patterns(std::string_view specification) {
-  std::string text(specification);
+std::vector<std::string> list_patterns(std::string_view pattern_list) {
+  std::string text(pattern_list);
   core::remove_blanks(text);
   std::vector<std::string> patterns;
   std::size_t start = 0;
@@ -139,10 +139,10 @@ std::vector<std::string> list_patterns(std::string_view specification) {
   return patterns;
 }
 
-int build_file_list(core::Interpreter& interpreter, std::string_view specification) {
+int build_file_list(core::Interpreter& interpreter, std::string_view pattern_list) {
   if (interpreter.file_list.built) release_file_list(interpreter);
   initialise_list(interpreter);
-  const std::vector<std::string> patterns = list_patterns(specification);
+  const std::vector<std::string> patterns = list_patterns(pattern_list);
   if (patterns.empty()) return -1;
   for (const std::string& pattern : patterns)
     add_matches(interpreter, pattern);

@@ -22,7 +22,7 @@ using platform::FileListEntry;
 
 // A listed name holds at most this many bytes (its field keeps one more for the NUL).
 constexpr std::size_t max_listed_name_length = sizeof(FileListEntry::name) - 1;
-// One list specification gives at most this many patterns; later ones are ignored.
+// One pattern list gives at most this many patterns; later ones are ignored.
 constexpr std::size_t max_list_patterns = 64;
 
 // The directory part of `pattern` joined with `found_name` (as a directory search gives it):
@@ -34,9 +34,9 @@ std::string join_directory(std::string_view pattern, std::string_view found_name
 // An entry's name, up to its NUL.
 std::string_view listed_name(const FileListEntry& entry);
 
-// The patterns of a list specification: cut at every "+" and ";", blanks removed, empty
+// The patterns of a pattern list: cut at every "+" and ";", blanks removed, empty
 // pieces skipped, at most max_list_patterns.
-std::vector<std::string> list_patterns(std::string_view specification);
+std::vector<std::string> list_patterns(std::string_view pattern_list);
 
 // The list's bookkeeping; the entries themselves live in the service's object, linked by
 // offsets from the anchor in slot 0. Entries are only ever returned all at once, so slots
@@ -48,12 +48,12 @@ struct FileList {
   std::size_t used_slots = 1;  // the anchor and the entries handed out since the last release
 };
 
-// Builds the list from `specification` (the value assigned to file$), replacing any list
+// Builds the list from `pattern_list` (the value assigned to file$), replacing any list
 // built before: every pattern's matches in turn, then sorted by their full names in
 // ascending byte order, equal names in the order they were found. 0, or -1 when the
-// specification holds no pattern. A pending Ctrl-Break adds no further names; the list
+// pattern list holds no pattern. A pending Ctrl-Break adds no further names; the list
 // found so far is sorted and stays.
-int build_file_list(core::Interpreter& interpreter, std::string_view specification);
+int build_file_list(core::Interpreter& interpreter, std::string_view pattern_list);
 
 // The number of names as the service holds it (0xFFFF when the service is absent).
 std::uint16_t file_list_count(core::Interpreter& interpreter);

@@ -117,7 +117,7 @@ class FileListTest : public ::testing::Test {
 };
 
 struct BuildCase {
-  std::string specification;
+  std::string pattern_list;
   int result;
   std::vector<std::string> names;
 };
@@ -125,7 +125,7 @@ struct BuildCase {
 class BuildFileList : public FileListTest, public ::testing::WithParamInterface<BuildCase> {};
 
 TEST_P(BuildFileList, ListsTheMatchesSortedByFullName) {
-  EXPECT_EQ(build_file_list(interpreter(), GetParam().specification), GetParam().result);
+  EXPECT_EQ(build_file_list(interpreter(), GetParam().pattern_list), GetParam().result);
   EXPECT_EQ(walked_names(), GetParam().names);
   EXPECT_EQ(names_through_the_service(), GetParam().names);
   EXPECT_EQ(file_list_count(interpreter()), GetParam().names.size());
