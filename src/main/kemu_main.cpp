@@ -7,7 +7,7 @@
 #include "core/interpreter.h"
 #include "core/process_exit.h"
 #include "core/run_sequence.h"
-#include "platform/headless_host.h"
+#include "platform/host_factory.h"
 #include "platform/host_options.h"
 #include "platform/output_files.h"
 

@@ -7,14 +7,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <filesystem>
 
 #include "platform/programs.h"
 #include "platform/screenshot.h"
-#include "platform/window_host.h"
 
 namespace kemu::platform {
 
@@ -389,26 +386,6 @@ void HeadlessHost::take_termination_signal() {
   restore_termination_signals();
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
-}
-
-HostStart make_host(const HostOptions& options) {
-  KeyScript keys = parse_key_script(options.keys_text);
-  if (!keys.error.empty()) return {nullptr, "--keys: " + keys.error};
-  FilePointer log;
-  std::string log_failure;
-  if (options.console_log) {
-    log.reset(std::fopen(options.console_log->c_str(), "ab"));
-    if (!log) log_failure = std::strerror(errno);
-  }
-  std::unique_ptr<HeadlessHost> host;
-  if (std::unique_ptr<SdlWindow> window = open_window_if_wanted(options))
-    host = std::make_unique<WindowHost>(options, std::move(keys.keys), std::move(log),
-                                        std::move(window));
-  else
-    host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
-  if (!log_failure.empty())
-    host->output_failures().report(options.console_log->string(), log_failure);
-  return {std::move(host), {}};
 }
 
 }  // namespace kemu::platform

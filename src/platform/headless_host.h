@@ -182,12 +182,4 @@ class HeadlessHost : public Host {
   bool stopping_ = false;
 };
 
-// Parses the key script of the options and opens the console log; the error text is empty
-// on success. A console log that cannot be opened is an output failure, not an error.
-struct HostStart {
-  std::unique_ptr<Host> host;
-  std::string error;
-};
-HostStart make_host(const HostOptions& options);
-
 }  // namespace kemu::platform
