@@ -3,10 +3,10 @@
 // to the format the device granted.
 #include "platform/live_audio.h"
 
-#include <SDL.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+#include "platform/sdl_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -158,12 +158,13 @@ struct LiveAudio::Device {
 };
 
 LiveAudio::LiveAudio(const HostClock& clock) {
+  if (!load_sdl_library(failure_)) return;
   const StandardErrorQuiet quiet;
   const HostSignalsBlocked blocked;
   // The host catches SIGINT itself; SDL must not take it over.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    failure_ = SDL_GetError();
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl().SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    failure_ = sdl().SDL_GetError();
     return;
   }
   auto device = std::make_unique<Device>(clock);
@@ -175,24 +176,24 @@ LiveAudio::LiveAudio(const HostClock& clock) {
   wanted.callback = Device::fill_callback;
   wanted.userdata = device.get();
   device->id =
-      SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec,
-                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
-                              SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+      sdl().SDL_OpenAudioDevice(nullptr, 0, &wanted, &device->spec,
+                                SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_FORMAT_CHANGE |
+                                    SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
   if (device->id == 0) {
-    failure_ = SDL_GetError();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    failure_ = sdl().SDL_GetError();
+    sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
   device->wave = std::make_unique<SquareWave>(device->spec.freq);
   device->samples.reserve(device->spec.samples);
   device_ = std::move(device);
-  SDL_PauseAudioDevice(device_->id, 0);
+  sdl().SDL_PauseAudioDevice(device_->id, 0);
 }
 
 LiveAudio::~LiveAudio() {
   if (!device_) return;
-  SDL_CloseAudioDevice(device_->id);
-  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  sdl().SDL_CloseAudioDevice(device_->id);
+  sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool LiveAudio::opened() const {

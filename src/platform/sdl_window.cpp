@@ -25,7 +25,7 @@ Uint32 argb(const Rgb& colour) {
 // The largest whole scale whose window fits the usable part of the first display.
 int fitting_scale(PixelAspect aspect) {
   SDL_Rect usable{};
-  if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return smallest_fitting_scale;
+  if (sdl().SDL_GetDisplayUsableBounds(0, &usable) != 0) return smallest_fitting_scale;
   int scale = smallest_fitting_scale;
   while (true) {
     const SDL_Point size = window_size(scale + 1, aspect);
@@ -57,32 +57,36 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
     error = "no display";
     return nullptr;
   }
-  // The host's own signal handlers stay: SIGINT is the Ctrl-Break key.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open a window (") + SDL_GetError() + ")";
+  if (!load_sdl_library(error)) {
+    error = "cannot open a window (" + error + ")";
     return nullptr;
   }
-  if (shows_nothing(SDL_GetCurrentVideoDriver())) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // The host's own signal handlers stay: SIGINT is the Ctrl-Break key.
+  sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open a window (") + sdl().SDL_GetError() + ")";
+    return nullptr;
+  }
+  if (shows_nothing(sdl().SDL_GetCurrentVideoDriver())) {
+    sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     error = "no display";
     return nullptr;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+  sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   const int scale = look.scale.value_or(fitting_scale(look.aspect));
   const SDL_Point size = window_size(scale, look.aspect);
-  SDL_Window* window = SDL_CreateWindow("KEMU", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                        size.x, size.y, SDL_WINDOW_RESIZABLE);
-  SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-  SDL_Texture* texture =
-      renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                   screen_width_px, screen_height_px)
-               : nullptr;
+  SDL_Window* window = sdl().SDL_CreateWindow(
+      "KEMU", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_RESIZABLE);
+  SDL_Renderer* renderer = window ? sdl().SDL_CreateRenderer(window, -1, 0) : nullptr;
+  SDL_Texture* texture = renderer ? sdl().SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
+                                                            SDL_TEXTUREACCESS_STREAMING,
+                                                            screen_width_px, screen_height_px)
+                                  : nullptr;
   if (!texture) {
-    error = std::string("cannot open a window (") + SDL_GetError() + ")";
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    error = std::string("cannot open a window (") + sdl().SDL_GetError() + ")";
+    if (renderer) sdl().SDL_DestroyRenderer(renderer);
+    if (window) sdl().SDL_DestroyWindow(window);
+    sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
   return std::unique_ptr<SdlWindow>(new SdlWindow(window, renderer, texture, look));
@@ -93,10 +97,10 @@ SdlWindow::SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* te
     : window_(window), renderer_(renderer), texture_(texture), look_(look) {}
 
 SdlWindow::~SdlWindow() {
-  SDL_DestroyTexture(texture_);
-  SDL_DestroyRenderer(renderer_);
-  SDL_DestroyWindow(window_);
-  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  sdl().SDL_DestroyTexture(texture_);
+  sdl().SDL_DestroyRenderer(renderer_);
+  sdl().SDL_DestroyWindow(window_);
+  sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 void SdlWindow::present(const ScreenMemory& screen) {
@@ -107,15 +111,15 @@ void SdlWindow::present(const ScreenMemory& screen) {
 }
 
 void SdlWindow::toggle_fullscreen() {
-  const bool fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  const bool fullscreen = sdl().SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  sdl().SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   stale_ = true;
 }
 
 void SdlWindow::draw(const ScreenMemory& screen) {
   void* pixels = nullptr;
   int pitch = 0;
-  if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+  if (sdl().SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
   const Uint32 colours[2] = {argb(look_.palette.clear), argb(look_.palette.set)};
   for (int row = 0; row < screen_height_px; ++row) {
     auto* line = reinterpret_cast<Uint32*>(static_cast<std::uint8_t*>(pixels) + row * pitch);
@@ -125,20 +129,20 @@ void SdlWindow::draw(const ScreenMemory& screen) {
         line[column * 8 + bit] = colours[(byte >> (7 - bit)) & 1];
     }
   }
-  SDL_UnlockTexture(texture_);
+  sdl().SDL_UnlockTexture(texture_);
   const Rgb& clear = look_.palette.clear;
-  SDL_SetRenderDrawColor(renderer_, clear.red, clear.green, clear.blue, 0xFF);
-  SDL_RenderClear(renderer_);
+  sdl().SDL_SetRenderDrawColor(renderer_, clear.red, clear.green, clear.blue, 0xFF);
+  sdl().SDL_RenderClear(renderer_);
   const SDL_Rect area = picture_area();
-  SDL_RenderCopy(renderer_, texture_, nullptr, &area);
-  SDL_RenderPresent(renderer_);
+  sdl().SDL_RenderCopy(renderer_, texture_, nullptr, &area);
+  sdl().SDL_RenderPresent(renderer_);
 }
 
 // The largest area of the screen's proportions that fits the window, centred.
 SDL_Rect SdlWindow::picture_area() const {
   int width = 0;
   int height = 0;
-  SDL_GetRendererOutputSize(renderer_, &width, &height);
+  sdl().SDL_GetRendererOutputSize(renderer_, &width, &height);
   const double proportions = screen_width_px / (screen_height_px * height_factor(look_.aspect));
   int area_width = width;
   int area_height = static_cast<int>(std::lround(width / proportions));

@@ -3,7 +3,7 @@
 // the window was uncovered or resized.
 #pragma once
 
-#include <SDL.h>
+#include "platform/sdl_library.h"
 
 #include <memory>
 #include <string>
@@ -37,7 +37,7 @@ class SdlWindow {
   // The next present draws even an unchanged picture (the window was uncovered or resized).
   void mark_stale() { stale_ = true; }
   void toggle_fullscreen();
-  Uint32 id() const { return SDL_GetWindowID(window_); }
+  Uint32 id() const { return sdl().SDL_GetWindowID(window_); }
 
  private:
   SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,

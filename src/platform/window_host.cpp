@@ -30,7 +30,7 @@ WindowHost::WindowHost(const HostOptions& options, std::vector<TypedKey> typed_k
 void WindowHost::after_poll() {
   if (!window_ || ++polls_since_look_ < polls_between_looks) return;
   polls_since_look_ = 0;
-  const Uint64 now_ms = SDL_GetTicks64();
+  const Uint64 now_ms = sdl().SDL_GetTicks64();
   if (now_ms < next_look_ms_) return;
   next_look_ms_ = now_ms + look_interval_ms;
   take_events();
@@ -60,7 +60,7 @@ void WindowHost::await_news() {
 bool WindowHost::wait_for_news(std::int64_t timeout_ms) {
   SDL_Event event;
   bool news = false;
-  if (SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms))) {
+  if (sdl().SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms))) {
     news = take_event(event);
     news = take_events() || news;
   }
@@ -71,7 +71,7 @@ bool WindowHost::wait_for_news(std::int64_t timeout_ms) {
 bool WindowHost::take_events() {
   bool news = false;
   SDL_Event event;
-  while (window_ && SDL_PollEvent(&event))
+  while (window_ && sdl().SDL_PollEvent(&event))
     news |= take_event(event);
   return news;
 }
@@ -120,7 +120,7 @@ bool WindowHost::take_key_press(const SDL_KeyboardEvent& key) {
 
 // Text typed with Ctrl or the left Alt held came as a key press already.
 bool WindowHost::take_text(const char* text) {
-  if (SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return false;
+  if (sdl().SDL_GetModState() & (KMOD_CTRL | KMOD_LALT)) return false;
   const std::vector<std::uint16_t> words = translate_text(text);
   for (const std::uint16_t word : words)
     type_host_key(word);
