@@ -34,7 +34,7 @@ struct Interpreter {
 
   // True when a Ctrl-Break is pending. Every call is one poll of the host.
   bool check_break(BreakCheck check) {
-    if (!host.break_flag()) return false;
+    if (!host.poll_break_flag()) return false;
     if (check == BreakCheck::clear_flag) host.clear_break_flag();
     return true;
   }

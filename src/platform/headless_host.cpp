@@ -88,11 +88,10 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
 volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
-volatile std::sig_atomic_t HeadlessHost::signal_received_ = 0;
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
-    : clock_(options.clock_mode, options.start_time_s),
+    : clock_(options.clock_mode, options.start_time_s, quiet_polls_),
       typed_keys_(std::move(typed_keys)),
       keys_left_to_type_(!typed_keys_.empty()),
       console_(options.console_mirror, std::move(console_log),
@@ -188,6 +187,7 @@ void HeadlessHost::idle_until_us(std::int64_t at_us) {
   deliver_due_keys();
   take_host_signals();
   if (poll_hooks_) run_poll_hooks();
+  grant_quiet_polls();
 }
 
 // The real clock sleeps at most to the next tick edge, so a signal that slips in just before
@@ -326,6 +326,20 @@ void HeadlessHost::run_poll_hooks() {
   after_poll();
 }
 
+void HeadlessHost::grant_quiet_polls() {
+  clock_.grant_quiet_polls(quiet_polls_ahead());
+}
+
+std::int64_t HeadlessHost::quiet_polls_ahead() const {
+  if (break_flag_ || stopping_ || host_signal_pending()) return 0;
+  const std::int64_t stretch = longest_quiet_stretch();
+  if (!keys_left_to_type_ && !recorder_ && !max_time_us_) return stretch;
+  if (clock_.mode() == ClockMode::real) return 0;
+  std::int64_t next_event_us = std::min(next_typed_key_us(), max_time_deadline_us());
+  if (recorder_) next_event_us = std::min(next_event_us, next_frame_us_);
+  return std::min(stretch, clock_.polls_before(next_event_us));
+}
+
 void HeadlessHost::watch_time() {
   const std::int64_t now = clock_.now_us();
   if (recorder_ && now >= next_frame_us_) {
@@ -366,6 +380,7 @@ void HeadlessHost::type_key(const TypedKey& key) {
   if (key.ctrl_break) {
     keys_.ctrl_break();
     break_flag_ = true;
+    clock_.grant_quiet_polls(0);
   } else {
     keys_.push(key.key_word);
   }

@@ -107,13 +107,17 @@ class HeadlessHost : public Host {
 
  protected:
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
-  // statement polls once, so the common case (no key left to type, no signal) reads no clock.
+  // statement polls once; the polls until the next thing that can happen are left to the
+  // interpreter to count (Host::poll_break_flag), so most statements do not call the host.
   void poll() {
     clock_.poll_step();
     if (keys_left_to_type_) deliver_due_keys();
     if (host_signal_pending()) take_host_signals();
     if (poll_hooks_) run_poll_hooks();
+    grant_quiet_polls();
   }
+  // The most polls in a row a backend lets go by without after_poll.
+  virtual std::int64_t longest_quiet_stretch() const { return no_deadline_us; }
 
   // What a backend that presents the machine adds. After every poll (keep it cheap; called
   // only once a backend asks for it with want_poll_hooks):
@@ -141,6 +145,11 @@ class HeadlessHost : public Host {
 
  private:
   void run_poll_hooks();
+  // Lets the interpreter count down the polls before the next key, frame or deadline is due;
+  // none while the break flag is up or a signal waits, or on the real clock when a poll
+  // must read it.
+  void grant_quiet_polls();
+  std::int64_t quiet_polls_ahead() const;
   // Records a frame when one is due and stops the program when its time is up.
   void watch_time();
   void record_frame();
@@ -160,11 +169,10 @@ class HeadlessHost : public Host {
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
   bool break_flag_ = false;
-  // Set by the signal handlers; signal_received_ after either of the others, so that a poll
+  // Set by the signal handlers; Host::signal_received_ after either of them, so that a poll
   // looks at one flag.
   static volatile std::sig_atomic_t interrupt_received_;
   static volatile std::sig_atomic_t termination_received_;
-  static volatile std::sig_atomic_t signal_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;

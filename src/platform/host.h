@@ -4,6 +4,7 @@
 // interpreter core includes nothing else of the host.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -76,6 +77,16 @@ class Host {
 
   // The BIOS Ctrl-Break flag. Reading it is a poll: it lets time pass and typed keys arrive.
   virtual bool break_flag() = 0;
+  // The same poll, for the interpreter's loops. A backend may know that the next polls will
+  // find nothing to do (no key due, no deadline, the flag down): those are counted down here
+  // instead of called, and the backend's clock counts each as a poll.
+  bool poll_break_flag() {
+    if (quiet_polls_ > 0 && !signal_received_) {
+      --quiet_polls_;
+      return false;
+    }
+    return break_flag();
+  }
   virtual void clear_break_flag() = 0;
 
   // The BIOS keyboard buffer: key words (character code low, scan code high).
@@ -149,6 +160,12 @@ class Host {
   // True when an output file (console log, mirror, screenshot, recording) could not be
   // opened or written; the program then ends with exit status 3.
   virtual bool output_failed() const = 0;
+
+ protected:
+  // The polls poll_break_flag may still take without calling the backend.
+  std::int64_t quiet_polls_ = 0;
+  // Raised by a backend's signal handlers, so that the next poll calls the backend.
+  static inline volatile std::sig_atomic_t signal_received_ = 0;
 };
 
 }  // namespace kemu::platform

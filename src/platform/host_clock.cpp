@@ -43,13 +43,29 @@ HostClock::HostClock(ClockMode mode, std::optional<std::int64_t> start_time_s)
       start_time_s_(start_time_s.value_or(real_calendar_now_s())),
       start_(std::chrono::steady_clock::now()) {}
 
+HostClock::HostClock(ClockMode mode, std::optional<std::int64_t> start_time_s,
+                     std::int64_t& quiet_polls)
+    : HostClock(mode, start_time_s) {
+  quiet_polls_ = &quiet_polls;
+  granted_quiet_polls_ = quiet_polls;
+}
+
 std::int64_t HostClock::now_us() const {
-  if (mode_ == ClockMode::virtual_time) return virtual_now_us_;
+  if (mode_ == ClockMode::virtual_time)
+    return virtual_now_us_ + quiet_polls_taken() * virtual_poll_step_us;
   const auto elapsed = std::chrono::steady_clock::now() - start_;
   return std::chrono::duration_cast<std::chrono::microseconds>(elapsed).count();
 }
 
+std::int64_t HostClock::polls_before(std::int64_t at_us) const {
+  if (at_us == no_deadline_us) return no_deadline_us;
+  const std::int64_t ahead_us = at_us - now_us();
+  if (ahead_us <= virtual_poll_step_us) return 0;
+  return (ahead_us + virtual_poll_step_us - 1) / virtual_poll_step_us - 1;
+}
+
 void HostClock::advance_to(std::int64_t at_us) {
+  settle_quiet_polls();
   if (mode_ == ClockMode::virtual_time) {
     virtual_now_us_ = std::max(virtual_now_us_, at_us);
     return;

@@ -24,15 +24,28 @@ class HostClock {
   // Starts the clock at 0 us. The calendar time at start is `start_time_s` (POSIX seconds)
   // when given, else the real time now.
   HostClock(ClockMode mode, std::optional<std::int64_t> start_time_s);
+  // The same for a host whose interpreter counts quiet polls down in `quiet_polls` (see
+  // Host::poll_break_flag): the virtual clock moves on by a poll step for each one taken.
+  HostClock(ClockMode mode, std::optional<std::int64_t> start_time_s, std::int64_t& quiet_polls);
 
   // Microseconds since construction: the monotonic clock in real mode; in virtual mode a
-  // counter that moves only through poll_step and advance_to.
+  // counter that moves only through polls and advance_to.
   std::int64_t now_us() const;
 
   // One poll: the virtual clock moves on by virtual_poll_step_us; the real clock is untouched.
   void poll_step() {
+    settle_quiet_polls();
     if (mode_ == ClockMode::virtual_time) virtual_now_us_ += virtual_poll_step_us;
   }
+
+  // Lets the interpreter take the next `polls` polls without calling the host.
+  void grant_quiet_polls(std::int64_t polls) {
+    settle_quiet_polls();
+    if (quiet_polls_) *quiet_polls_ = granted_quiet_polls_ = polls;
+  }
+  // How many polls go by on the virtual clock before host time `at_us` is reached or
+  // passed: the poll that reaches it is the next one after these.
+  std::int64_t polls_before(std::int64_t at_us) const;
 
   // Virtual mode: jumps to `at_us` if that is later than now (never backwards). Real mode:
   // sleeps until host time `at_us`, returning at once if it has passed and early when a
@@ -55,10 +68,22 @@ class HostClock {
   ClockMode mode() const { return mode_; }
 
  private:
+  std::int64_t quiet_polls_taken() const {
+    return quiet_polls_ ? granted_quiet_polls_ - *quiet_polls_ : 0;
+  }
+  // Counts the quiet polls taken since the last grant into the virtual time.
+  void settle_quiet_polls() {
+    if (mode_ == ClockMode::virtual_time)
+      virtual_now_us_ += quiet_polls_taken() * virtual_poll_step_us;
+    if (quiet_polls_) granted_quiet_polls_ = *quiet_polls_;
+  }
+
   ClockMode mode_;
   std::int64_t start_time_s_;
   std::chrono::steady_clock::time_point start_;
   std::int64_t virtual_now_us_ = 0;
+  std::int64_t* quiet_polls_ = nullptr;
+  std::int64_t granted_quiet_polls_ = 0;
 };
 
 }  // namespace kemu::platform

@@ -27,9 +27,13 @@ WindowHost::WindowHost(const HostOptions& options, std::vector<TypedKey> typed_k
   want_poll_hooks();
 }
 
+// A look at the clock after every polls_between_looks polls at most.
+std::int64_t WindowHost::longest_quiet_stretch() const {
+  return window_ ? polls_between_looks - 1 : HeadlessHost::longest_quiet_stretch();
+}
+
 void WindowHost::after_poll() {
-  if (!window_ || ++polls_since_look_ < polls_between_looks) return;
-  polls_since_look_ = 0;
+  if (!window_) return;
   const Uint64 now_ms = sdl().SDL_GetTicks64();
   if (now_ms < next_look_ms_) return;
   next_look_ms_ = now_ms + look_interval_ms;

@@ -17,6 +17,7 @@ class WindowHost : public HeadlessHost {
 
  protected:
   void after_poll() override;
+  std::int64_t longest_quiet_stretch() const override;
   void before_idle() override;
   void sleep_real_until(std::int64_t wake_us) override;
   void await_news() override;
@@ -35,7 +36,6 @@ class WindowHost : public HeadlessHost {
   void present();
 
   std::unique_ptr<SdlWindow> window_;
-  unsigned polls_since_look_ = 0;
   Uint64 next_look_ms_ = 0;
 };
 
