@@ -65,12 +65,6 @@ int compile_if(Interpreter& interpreter, std::uint16_t line_number,
   return 0;
 }
 
-const ProgramNode* run_if(Interpreter& interpreter) {
-  const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
-  if (!args.compiled_condition.evaluate(interpreter)) return interpreter.current_node->next;
-  return find_label(interpreter, args.target, interpreter.current_line);
-}
-
 // The walk of evaluate_condition, done once: each operator closes an operand.
 CompiledCondition::CompiledCondition(std::string_view condition) {
   std::string operand;

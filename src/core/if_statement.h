@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/interpreter.h"
+#include "core/jumps.h"
 #include "core/label_index.h"
 #include "core/program.h"
 #include "vars/compiled_expression.h"
@@ -63,7 +65,12 @@ struct IfArgs : ArgumentBlock {
 int compile_if(Interpreter& interpreter, std::uint16_t line_number,
                std::optional<std::string> text);
 // Jumps to the target when the condition holds, else goes on with the next statement.
-const ProgramNode* run_if(Interpreter& interpreter);
+// Inline, so that the executor runs it without a call.
+inline const ProgramNode* run_if(Interpreter& interpreter) {
+  const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
+  if (!args.compiled_condition.evaluate(interpreter)) return interpreter.current_node->next;
+  return find_label(interpreter, args.target, interpreter.current_line);
+}
 
 // Evaluates "left op right"; the last operator of several decides. Writes the IF message
 // and gives false for a condition without an operator or with an overlong operand.

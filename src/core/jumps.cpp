@@ -70,26 +70,14 @@ const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
   return node ? node : report_missing_label(interpreter, name, line_number);
 }
 
-const ProgramNode* run_goto(Interpreter& interpreter) {
-  const auto& target = arguments_of<JumpArgs>(*interpreter.current_node).target;
-  return find_label(interpreter, target, interpreter.current_line);
-}
-
-const ProgramNode* run_gosub(Interpreter& interpreter) {
-  if (!interpreter.returns.push(interpreter.current_node)) {
-    interpreter.errors.report_code(ErrorCode::runtime_error);
-    return nullptr;
-  }
-  return run_goto(interpreter);
-}
-
-// A return with no pending gosub has nowhere to go back to: the run ends with an error.
-const ProgramNode* run_return(Interpreter& interpreter) {
-  const ProgramNode* gosub_node = interpreter.returns.pop();
-  if (gosub_node) return gosub_node->next;
-  interpreter.errors.report_location(interpreter.current_line);
+const ProgramNode* report_runtime_error(Interpreter& interpreter) {
   interpreter.errors.report_code(ErrorCode::runtime_error);
   return nullptr;
+}
+
+const ProgramNode* report_return_without_gosub(Interpreter& interpreter) {
+  interpreter.errors.report_location(interpreter.current_line);
+  return report_runtime_error(interpreter);
 }
 
 const ProgramNode* run_end(Interpreter&) {

@@ -45,12 +45,29 @@ inline const ProgramNode* find_label(Interpreter& interpreter, const LabelTarget
   return node ? node : report_missing_label(interpreter, target.name, line_number);
 }
 
+// "runtime error." without a location; gives null.
+const ProgramNode* report_runtime_error(Interpreter& interpreter);
+// The location and "runtime error."; gives null.
+const ProgramNode* report_return_without_gosub(Interpreter& interpreter);
+
+// The jumps are inline, so that the executor runs them without a call.
 // goto: continue at the label.
-const ProgramNode* run_goto(Interpreter& interpreter);
-// gosub: remember this node, then continue at the label.
-const ProgramNode* run_gosub(Interpreter& interpreter);
-// return: continue after the most recent pending gosub.
-const ProgramNode* run_return(Interpreter& interpreter);
+inline const ProgramNode* run_goto(Interpreter& interpreter) {
+  const auto& target = arguments_of<JumpArgs>(*interpreter.current_node).target;
+  return find_label(interpreter, target, interpreter.current_line);
+}
+// gosub: remember this node, then continue at the label. No room for another pending
+// gosub is an exhausted memory.
+inline const ProgramNode* run_gosub(Interpreter& interpreter) {
+  if (!interpreter.returns.push(interpreter.current_node)) return report_runtime_error(interpreter);
+  return run_goto(interpreter);
+}
+// return: continue after the most recent pending gosub. Without one there is nowhere to go
+// back to: the run ends with an error.
+inline const ProgramNode* run_return(Interpreter& interpreter) {
+  const ProgramNode* gosub_node = interpreter.returns.pop();
+  return gosub_node ? gosub_node->next : report_return_without_gosub(interpreter);
+}
 // end: the run ends normally.
 const ProgramNode* run_end(Interpreter& interpreter);
 

@@ -94,8 +94,4 @@ const StatementRow* find_keyword(std::string_view first_word) {
   return nullptr;
 }
 
-const ProgramNode* run_no_operation(Interpreter& interpreter) {
-  return interpreter.current_node->next;
-}
-
 }  // namespace kemu::core

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/interpreter.h"
 #include "core/program.h"
 
 namespace kemu::core {
@@ -39,7 +40,9 @@ inline Handler handler_for(StatementCode code) {
 }
 
 // The handler of the codes that do nothing: the run goes on with the next node.
-const ProgramNode* run_no_operation(Interpreter& interpreter);
+inline const ProgramNode* run_no_operation(Interpreter& interpreter) {
+  return interpreter.current_node->next;
+}
 
 // The handler a node of the code runs: a code without a handler (no statement produces one)
 // is skipped like a no-op.

@@ -69,9 +69,6 @@ std::optional<core::StatementCode> special_target_code(const std::string& target
 bool is_string_kind(TargetKind kind) {
   return kind == TargetKind::plain_string || kind == TargetKind::indexed_string;
 }
-bool is_indexed_kind(TargetKind kind) {
-  return (static_cast<std::uint8_t>(kind) & 0x02) != 0;
-}
 
 int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
                                 const TargetAndValue& parts, TargetKind kind) {
@@ -114,14 +111,6 @@ int compile_special_assignment(core::Interpreter& interpreter, std::uint16_t lin
   return 0;
 }
 
-// The letter's index plus the subscript, in 16-bit arithmetic that wraps.
-std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args) {
-  const auto letter = static_cast<std::uint16_t>(args.letter - 'a');
-  if (!is_indexed_kind(args.target_kind)) return static_cast<std::int16_t>(letter);
-  const auto subscript = static_cast<std::uint16_t>(args.index.evaluate(interpreter));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(letter + subscript));
-}
-
 }  // namespace
 
 int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
@@ -141,13 +130,6 @@ int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number
   const std::optional<TargetKind> kind = target_kind(parts.target);
   if (!kind) return 0;
   return compile_variable_assignment(interpreter, line_number, parts, *kind);
-}
-
-const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) {
-  const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
-  const std::int16_t index = target_index(interpreter, args);
-  interpreter.variables.set_numeric(index, args.value.evaluate(interpreter));
-  return interpreter.current_node->next;
 }
 
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter) {

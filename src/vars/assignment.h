@@ -6,12 +6,9 @@
 #include <optional>
 #include <string>
 
+#include "core/interpreter.h"
 #include "core/program.h"
 #include "vars/compiled_expression.h"
-
-namespace kemu::core {
-struct Interpreter;
-}
 
 namespace kemu::vars {
 
@@ -45,9 +42,26 @@ struct SpecialTargetArgs : core::ArgumentBlock {
 int compile_assignment(core::Interpreter& interpreter, std::uint16_t line_number,
                        std::optional<std::string> line);
 
+inline bool is_indexed_kind(TargetKind kind) {
+  return (static_cast<std::uint8_t>(kind) & 0x02) != 0;
+}
+
+// The letter's index plus the subscript, in 16-bit arithmetic that wraps.
+inline std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args) {
+  const auto letter = static_cast<std::uint16_t>(args.letter - 'a');
+  if (!is_indexed_kind(args.target_kind)) return static_cast<std::int16_t>(letter);
+  const auto subscript = static_cast<std::uint16_t>(args.index.evaluate(interpreter));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(letter + subscript));
+}
+
 // a=expression, a(i)=expression: stores the value's low 16 bits; a store outside the
-// variables is dropped.
-const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter);
+// variables is dropped. Inline, so that the executor runs it without a call.
+inline const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) {
+  const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
+  const std::int16_t index = target_index(interpreter, args);
+  interpreter.variables.set_numeric(index, args.value.evaluate(interpreter));
+  return interpreter.current_node->next;
+}
 // a$="text", a$(i)="text": copies the literal; outside the variables it is dropped.
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter);
 // file$=patterns: builds the file list from the value's first 79 characters.
