@@ -5,6 +5,7 @@
 #include "vars/compiled_expression.h"
 
 #include <array>
+#include <bit>
 #include <limits>
 #include <stdexcept>
 
@@ -45,6 +46,18 @@ std::int32_t divide(core::Interpreter& interpreter, std::int32_t dividend, std::
     throw core::ProcessExit{division_by_zero_status};
   }
   return divide_nonzero(dividend, divisor);
+}
+
+// 2, 4, ... 2^30: the divisors a shift can stand for.
+bool is_power_of_two(std::int32_t value) {
+  return value > 1 && std::has_single_bit(static_cast<std::uint32_t>(value));
+}
+
+// x / 2^shift, truncated toward zero: negative dividends are rounded up before the shift.
+std::int32_t divide_by_power_of_two(std::int32_t dividend, int shift) {
+  const auto round_up =
+      static_cast<std::int32_t>((static_cast<std::uint32_t>(dividend >> 31)) >> (32 - shift));
+  return (dividend + round_up) >> shift;
 }
 
 std::int16_t letter_index(char letter) {
@@ -288,6 +301,9 @@ void ExpressionCompiler::emit_binary(StepOp op) {
       steps_.back().operand = apply_constant(op, left.operand, right.operand);
       return;
     }
+    if (op == StepOp::divide && is_power_of_two(right.operand))
+      return emit(StepOp::divide_by_power_of_two,
+                  std::countr_zero(static_cast<std::uint32_t>(right.operand)));
     return emit(with_constant(op), right.operand);
   }
   if (right.op == StepOp::push_variable) {
@@ -397,16 +413,23 @@ namespace {
 
 }  // namespace
 
+// The value on top of the stack stays in `top`; a push moves the one before it down into
+// the array, so the stack's bottom slot holds no value of the expression.
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
   std::array<std::int32_t, max_stack_depth> stack;
-  // The next free place; sp[-1] is the value on top.
-  std::int32_t* sp = stack.data();
+  std::int32_t* below = stack.data();
+  std::int32_t top = 0;
   std::int32_t system_value = 0;
   // Nothing an evaluation does changes the variables.
   const VariableStore::NumericView variables = interpreter.variables.numeric_view();
   auto variable = [&](std::int32_t index) -> std::int32_t {
     return variables.get(static_cast<std::int16_t>(index));
   };
+  auto push = [&](std::int32_t value) {
+    *below++ = top;
+    top = value;
+  };
+  auto pop = [&]() { return *--below; };
   auto quotient = [&](std::int32_t dividend, std::int32_t divisor) {
     if (divisor == 0) stop_on_division_by_zero(interpreter);
     return divide_nonzero(dividend, divisor);
@@ -414,76 +437,79 @@ std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const
   for (const ExpressionStep& step : steps_) {
     switch (step.op) {
       case StepOp::push_constant:
-        *sp++ = step.operand;
+        push(step.operand);
         break;
       case StepOp::push_variable:
-        *sp++ = variable(step.operand);
+        push(variable(step.operand));
         break;
       case StepOp::push_indexed:
-        sp[-1] = variable(low_16_bits(add(step.operand, sp[-1])));
+        top = variable(low_16_bits(add(step.operand, top)));
         break;
       case StepOp::push_system_value:
-        *sp++ = system_value;
+        push(system_value);
         break;
       case StepOp::read_key:
       case StepOp::read_random:
       case StepOp::read_file_count:
       case StepOp::read_time:
         system_value = run_effect_step(interpreter, step);
-        if (step.push) *sp++ = system_value;
+        if (step.push) push(system_value);
         break;
       case StepOp::report_missing_parenthesis:
         run_effect_step(interpreter, step);
         break;
       case StepOp::negate:
-        sp[-1] = negate(sp[-1]);
+        top = negate(top);
         break;
       case StepOp::add:
-        --sp;
-        sp[-1] = add(sp[-1], sp[0]);
+        top = add(pop(), top);
         break;
       case StepOp::subtract:
-        --sp;
-        sp[-1] = subtract(sp[-1], sp[0]);
+        top = subtract(pop(), top);
         break;
       case StepOp::multiply:
-        --sp;
-        sp[-1] = multiply(sp[-1], sp[0]);
+        top = multiply(pop(), top);
         break;
-      case StepOp::divide:
-        --sp;
-        sp[-1] = quotient(sp[-1], sp[0]);
+      case StepOp::divide: {
+        const std::int32_t dividend = pop();
+        top = quotient(dividend, top);
         break;
+      }
       case StepOp::add_constant:
-        sp[-1] = add(sp[-1], step.operand);
+        top = add(top, step.operand);
         break;
       case StepOp::subtract_constant:
-        sp[-1] = subtract(sp[-1], step.operand);
+        top = subtract(top, step.operand);
         break;
       case StepOp::multiply_constant:
-        sp[-1] = multiply(sp[-1], step.operand);
+        top = multiply(top, step.operand);
         break;
       case StepOp::divide_constant:
-        sp[-1] = quotient(sp[-1], step.operand);
+        top = quotient(top, step.operand);
+        break;
+      case StepOp::divide_by_power_of_two:
+        top = divide_by_power_of_two(top, step.operand);
         break;
       case StepOp::add_variable:
-        sp[-1] = add(sp[-1], variable(step.operand));
+        top = add(top, variable(step.operand));
         break;
       case StepOp::subtract_variable:
-        sp[-1] = subtract(sp[-1], variable(step.operand));
+        top = subtract(top, variable(step.operand));
         break;
       case StepOp::multiply_variable:
-        sp[-1] = multiply(sp[-1], variable(step.operand));
+        top = multiply(top, variable(step.operand));
         break;
       case StepOp::divide_variable:
-        sp[-1] = quotient(sp[-1], variable(step.operand));
+        top = quotient(top, variable(step.operand));
         break;
       default:
         // The compiler makes no other step; saying so spares a range test at every step.
         __builtin_unreachable();
     }
   }
-  return trailing_text_ ? 0 : stack[0];
+  if (trailing_text_) return 0;
+  // The first value pushed: the top itself, or the value above the bottom slot.
+  return below - stack.data() > 1 ? stack[1] : top;
 }
 
 }  // namespace kemu::vars

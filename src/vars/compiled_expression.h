@@ -40,6 +40,8 @@ enum class StepOp : std::uint8_t {
   subtract_variable,
   multiply_variable,
   divide_variable,
+  // Division by the constant 2 to the operand's power, truncated toward zero as "/" is.
+  divide_by_power_of_two,
   // A missing ")": the syntax error of the running line.
   report_missing_parenthesis,
 };

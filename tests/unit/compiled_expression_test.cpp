@@ -43,7 +43,12 @@ INSTANTIATE_TEST_SUITE_P(
         CompiledCase{"1/0", 0}, CompiledCase{"1/0key", 0}, CompiledCase{"5key", 0},
         CompiledCase{"(1key)", 0}, CompiledCase{"time-time", -300},
         CompiledCase{"ran#-ran#+ab", 26701}, CompiledCase{"fcnt", 0xFFFF},
-        CompiledCase{"g+g*g/g-h", 98302}, CompiledCase{"a-a/2048*2048+i+c", 26}));
+        CompiledCase{"g+g*g/g-h", 98302}, CompiledCase{"a-a/2048*2048+i+c", 26},
+        // Divisions by a power of two truncate toward zero like any other.
+        CompiledCase{"e/2", -13}, CompiledCase{"e/4", -6}, CompiledCase{"h/2048", -16},
+        CompiledCase{"(h-1)/2048", -16}, CompiledCase{"g/16384", 1}, CompiledCase{"b/2", 0},
+        CompiledCase{"(-2147483647-1)/1073741824", -2},
+        CompiledCase{"(-2147483647-1)/-2147483648", 1}, CompiledCase{"e/-2", 13}));
 
 TEST(CompiledExpression, ReadsTheTextOnceIntoFewSteps) {
   // a, then a/2048*2048 (three steps) subtracted, then i and j added.
