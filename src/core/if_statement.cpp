@@ -78,7 +78,8 @@ CompiledCondition::CompiledCondition(std::string_view condition) {
       operand += c;
       continue;
     }
-    left_operands.emplace_back(operand);
+    if (operator_code != 0) earlier_operands.push_back(std::move(left_operand));
+    left_operand = vars::CompiledExpression(operand);
     operand.clear();
     operator_code = c;
     if (i + 1 < condition.size() && is_operator_char(condition[i + 1]))

@@ -26,9 +26,9 @@ struct CompiledCondition {
   explicit CompiledCondition(std::string_view condition);
 
   bool evaluate(Interpreter& interpreter) const {
-    std::int16_t left = 0;
-    for (const vars::CompiledExpression& operand : left_operands)
-      left = vars::low_16_bits(operand.evaluate(interpreter));
+    for (const vars::CompiledExpression& operand : earlier_operands)
+      operand.evaluate(interpreter);
+    const std::int16_t left = vars::low_16_bits(left_operand.evaluate(interpreter));
     if (malformed) return report_malformed(interpreter);
     return holds(left, vars::low_16_bits(right_operand.evaluate(interpreter)));
   }
@@ -42,7 +42,10 @@ struct CompiledCondition {
   // Writes the IF message; gives false.
   static bool report_malformed(Interpreter& interpreter);
 
-  std::vector<vars::CompiledExpression> left_operands;
+  // The operands before the last operator but one, which run only for what they read.
+  std::vector<vars::CompiledExpression> earlier_operands;
+  // The left side (0 when no operator came).
+  vars::CompiledExpression left_operand{"0"};
   vars::CompiledExpression right_operand;
   int operator_code = 0;
   // The outcomes for which the operator holds, as compare_values decides it.

@@ -360,12 +360,12 @@ void CompiledExpression::choose_form() {
   for (const ExpressionStep& step : steps_)
     any_effect = any_effect || has_effect(step);
   if (trailing_text_) {
-    if (!any_effect) form_ = Form::variable_plus_constant;
+    if (!any_effect) form_ = Form::constant;
     return;
   }
   const ExpressionStep& first = steps_[0];
   if (steps_.size() == 1 && first.op == StepOp::push_constant) {
-    form_ = Form::variable_plus_constant;
+    form_ = Form::constant;
     constant_ = first.operand;
     return;
   }

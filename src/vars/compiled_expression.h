@@ -59,6 +59,7 @@ class CompiledExpression {
   explicit CompiledExpression(std::string_view text);
 
   std::int32_t evaluate(core::Interpreter& interpreter) const {
+    if (form_ == Form::constant) return constant_;
     if (form_ == Form::steps) return run_steps(interpreter);
     return wrapping_sum(interpreter.variables.get_numeric(variable_), constant_);
   }
@@ -70,10 +71,8 @@ class CompiledExpression {
 
  private:
   // The shapes most statements use, a constant, a variable, or a variable plus or minus a
-  // constant, are run without the step machine as "variable + constant"; a constant reads
-  // the variable at index -1, which is always 0.
-  enum class Form : std::uint8_t { variable_plus_constant, steps };
-  static constexpr std::int16_t no_variable = -1;
+  // constant, are run without the step machine.
+  enum class Form : std::uint8_t { constant, variable_plus_constant, steps };
 
   static std::int32_t wrapping_sum(std::int32_t a, std::int32_t b) {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
@@ -85,7 +84,7 @@ class CompiledExpression {
   std::vector<ExpressionStep> steps_;
   bool trailing_text_ = false;
   Form form_ = Form::steps;
-  std::int16_t variable_ = no_variable;
+  std::int16_t variable_ = 0;
   std::int32_t constant_ = 0;
 };
 
