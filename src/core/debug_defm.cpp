@@ -57,7 +57,7 @@ const ProgramNode* run_defm(Interpreter& interpreter) {
   if (count < 0)
     variables.library_error = static_cast<std::uint16_t>(vars::LibraryError::out_of_range);
   if (count < 0 || variables.set_extra_count(count) != 0) {
-    interpreter.errors.report_location(interpreter.current_line);
+    interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(std::string(vars::library_error_text(variables.library_error)) +
                               "\r\n");
     return nullptr;

@@ -41,11 +41,14 @@ const ProgramNode* run_statement(Interpreter& interpreter, const ProgramNode* no
 }  // namespace
 
 int run_program(Interpreter& interpreter) {
+  platform::Host& host = interpreter.host;
   const ProgramNode* node = interpreter.program.first();
   while (node) {
-    if (interpreter.check_break(BreakCheck::clear_flag)) return -1;
+    if (host.poll_break_flag()) {
+      host.clear_break_flag();
+      return -1;
+    }
     interpreter.current_node = node;
-    interpreter.current_line = node->line_number;
     node = run_statement(interpreter, node);
   }
   return 0;

@@ -34,7 +34,7 @@ bool fits_loop_field(const ForArgs& args) {
 }  // namespace
 
 const ProgramNode* report_loop_error(Interpreter& interpreter, ErrorCode code) {
-  interpreter.errors.report_location(interpreter.current_line);
+  interpreter.errors.report_location(interpreter.current_line());
   interpreter.errors.report_code(code);
   return nullptr;
 }

@@ -72,7 +72,7 @@ int compile_if(Interpreter& interpreter, std::uint16_t line_number,
 inline const ProgramNode* run_if(Interpreter& interpreter) {
   const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
   if (!args.compiled_condition.evaluate(interpreter)) return interpreter.current_node->next;
-  return find_label(interpreter, args.target, interpreter.current_line);
+  return find_label(interpreter, args.target, interpreter.current_line());
 }
 
 // Evaluates "left op right"; the last operator of several decides. Writes the IF message

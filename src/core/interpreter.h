@@ -38,6 +38,7 @@ struct Interpreter {
     if (check == BreakCheck::clear_flag) host.clear_break_flag();
     return true;
   }
+  std::uint16_t current_line() const { return current_node ? current_node->line_number : 0; }
   void console_write(std::string_view text);
   // The number of names in the file list, as the shared variable service holds it
   // (0xFFFF when the service is absent).
@@ -47,8 +48,8 @@ struct Interpreter {
   ErrorReporter errors;
   Program program;
   LabelIndex labels;
+  // The statement running now; its line is the one messages name.
   const ProgramNode* current_node = nullptr;
-  std::uint16_t current_line = 0;
   ReturnStack returns;
   LoopStack loops;
   host::TimingState timing;

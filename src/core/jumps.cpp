@@ -76,7 +76,7 @@ const ProgramNode* report_runtime_error(Interpreter& interpreter) {
 }
 
 const ProgramNode* report_return_without_gosub(Interpreter& interpreter) {
-  interpreter.errors.report_location(interpreter.current_line);
+  interpreter.errors.report_location(interpreter.current_line());
   return report_runtime_error(interpreter);
 }
 

@@ -54,7 +54,7 @@ const ProgramNode* report_return_without_gosub(Interpreter& interpreter);
 // goto: continue at the label.
 inline const ProgramNode* run_goto(Interpreter& interpreter) {
   const auto& target = arguments_of<JumpArgs>(*interpreter.current_node).target;
-  return find_label(interpreter, target, interpreter.current_line);
+  return find_label(interpreter, target, interpreter.current_line());
 }
 // gosub: remember this node, then continue at the label. No room for another pending
 // gosub is an exhausted memory.

@@ -88,6 +88,7 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 
 volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
 volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
+volatile std::sig_atomic_t HeadlessHost::signal_received_ = 0;
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)

@@ -26,6 +26,9 @@
 
 namespace kemu::platform {
 
+// The polls the interpreter may count down between two looks of the host.
+inline constexpr std::int64_t quiet_stretch_polls = 1024;
+
 class HeadlessHost : public Host {
  public:
   // `typed_keys` come from a parsed key script; `console_log` may be null.
@@ -116,8 +119,9 @@ class HeadlessHost : public Host {
     if (poll_hooks_) run_poll_hooks();
     grant_quiet_polls();
   }
-  // The most polls in a row a backend lets go by without after_poll.
-  virtual std::int64_t longest_quiet_stretch() const { return no_deadline_us; }
+  // The most polls in a row a backend lets go by without after_poll. Signals are looked at
+  // in the polls between, so this also bounds how long a signal waits: a few microseconds.
+  virtual std::int64_t longest_quiet_stretch() const { return quiet_stretch_polls; }
 
   // What a backend that presents the machine adds. After every poll (keep it cheap; called
   // only once a backend asks for it with want_poll_hooks):
@@ -169,10 +173,11 @@ class HeadlessHost : public Host {
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
   bool break_flag_ = false;
-  // Set by the signal handlers; Host::signal_received_ after either of them, so that a poll
+  // Set by the signal handlers; signal_received_ after either of the others, so that a poll
   // looks at one flag.
   static volatile std::sig_atomic_t interrupt_received_;
   static volatile std::sig_atomic_t termination_received_;
+  static volatile std::sig_atomic_t signal_received_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;

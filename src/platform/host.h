@@ -4,7 +4,6 @@
 // interpreter core includes nothing else of the host.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -81,7 +80,7 @@ class Host {
   // find nothing to do (no key due, no deadline, the flag down): those are counted down here
   // instead of called, and the backend's clock counts each as a poll.
   bool poll_break_flag() {
-    if (quiet_polls_ > 0 && !signal_received_) {
+    if (quiet_polls_ > 0) {
       --quiet_polls_;
       return false;
     }
@@ -164,8 +163,6 @@ class Host {
  protected:
   // The polls poll_break_flag may still take without calling the backend.
   std::int64_t quiet_polls_ = 0;
-  // Raised by a backend's signal handlers, so that the next poll calls the backend.
-  static inline volatile std::sig_atomic_t signal_received_ = 0;
 };
 
 }  // namespace kemu::platform

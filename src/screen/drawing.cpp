@@ -79,7 +79,7 @@ std::int16_t value_of(core::Interpreter& interpreter, const vars::CompiledExpres
 }
 
 const core::ProgramNode* report_invalid_value(core::Interpreter& interpreter) {
-  interpreter.errors.report_location(interpreter.current_line);
+  interpreter.errors.report_location(interpreter.current_line());
   interpreter.errors.report_code(core::ErrorCode::invalid_value);
   return nullptr;
 }

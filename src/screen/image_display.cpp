@@ -57,7 +57,7 @@ int image_pause(core::Interpreter& interpreter) {
 int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
   const std::vector<platform::FoundFile> found = interpreter.host.find_files(name);
   if (found.empty()) {
-    interpreter.errors.report_location(interpreter.current_line);
+    interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(" cannot find ---> " + std::string(name) + "\r\n");
     host::wait_for_key(interpreter);
     return -1;
@@ -86,7 +86,7 @@ int show_file_list_entry(core::Interpreter& interpreter, std::int32_t n) {
     if (break_pending(interpreter)) return -1;
     const vars::FileListEntry* entry = vars::next_file_entry(interpreter, step);
     if (!entry) {
-      interpreter.errors.report_location(interpreter.current_line);
+      interpreter.errors.report_location(interpreter.current_line());
       interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
       return 0;
     }

@@ -39,7 +39,7 @@ bool corners_in_range(core::Interpreter& interpreter, const std::array<std::int1
   bool in_range = true;
   for (std::size_t i = 0; i < values.size(); ++i) {
     if (values[i] >= 0 && values[i] <= corner_checks[i].limit) continue;
-    interpreter.errors.report_location(interpreter.current_line);
+    interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(std::string("Out of range ") + corner_checks[i].name + "=" +
                               std::to_string(values[i]));
     in_range = false;

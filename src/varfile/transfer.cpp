@@ -97,7 +97,7 @@ int transfer(core::Interpreter& interpreter, const TransferArgs& args, Direction
 const core::ProgramNode* run_transfer(core::Interpreter& interpreter, Direction way) {
   const auto& args = core::arguments_of<TransferArgs>(*interpreter.current_node);
   if (transfer(interpreter, args, way) != 0) {
-    interpreter.errors.report_location(interpreter.current_line);
+    interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(
         std::string(vars::library_error_text(interpreter.variables.library_error)) + "\r\n");
   }

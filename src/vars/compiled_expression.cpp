@@ -401,7 +401,7 @@ namespace {
     case StepOp::read_time:
       return static_cast<std::int32_t>(interpreter.host.calendar_time());
     default:
-      interpreter.errors.report_syntax_error(interpreter.current_line);
+      interpreter.errors.report_syntax_error(interpreter.current_line());
       return 0;
   }
 }

@@ -172,7 +172,7 @@ std::int32_t Evaluation::indexed_reference() {
 
 // A missing ")" is reported for the running line; the token is passed over either way.
 void Evaluation::expect_closing_parenthesis() {
-  if (kind_ != ')') interpreter_.errors.report_syntax_error(interpreter_.current_line);
+  if (kind_ != ')') interpreter_.errors.report_syntax_error(interpreter_.current_line());
   read_token();
 }
 

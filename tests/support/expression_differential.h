@@ -122,7 +122,8 @@ inline ExpressionOutcome evaluate_recorded(const std::string& text, bool compile
   RecordingHost host;
   core::Interpreter interpreter(host);
   interpreter.errors.set_script_name("diff.kem");
-  interpreter.current_line = setup.line;
+  interpreter.program.append_node(setup.line, core::StatementCode::label);
+  interpreter.current_node = interpreter.program.tail();
   interpreter.random.seed(setup.random_seed);
   interpreter.variables.set_extra_count(setup.extra_count);
   for (std::size_t i = 0; i < setup.values.size(); ++i) {

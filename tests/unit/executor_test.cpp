@@ -57,12 +57,14 @@ TEST(ExecutorBreak, TypedCtrlBreakEndsTheRunAtThePollItArrivesIn) {
   EXPECT_FALSE(test_host.host().break_flag());
 }
 
-TEST_F(Executor, InterruptSignalIsACtrlBreakAtTheNextPoll) {
+// The signal is taken at the host's next look, which comes after a stretch of polls at most.
+TEST_F(Executor, InterruptSignalIsACtrlBreakWithinAStretchOfPolls) {
   compile({":top", "goto top"});
   const std::int64_t before_us = test_host_.host().elapsed_us();
   std::raise(SIGINT);
   EXPECT_EQ(-1, run_program(interpreter()));
-  EXPECT_EQ(20, test_host_.host().elapsed_us() - before_us);
+  EXPECT_LE(test_host_.host().elapsed_us() - before_us,
+            (platform::quiet_stretch_polls + 1) * platform::virtual_poll_step_us);
 }
 
 TEST_F(Executor, JumpsReachTheFirstDefinitionEvenAfterTheListChanges) {

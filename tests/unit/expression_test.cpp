@@ -64,7 +64,8 @@ INSTANTIATE_TEST_SUITE_P(Quirks, ExpressionValues,
 
 TEST_F(Expressions, MissingParenthesisIsReportedAndEvaluationGoesOn) {
   interpreter().errors.set_script_name("demo.kem");
-  interpreter().current_line = 12;
+  interpreter().program.append_node(12, core::StatementCode::label);
+  interpreter().current_node = interpreter().program.tail();
   EXPECT_EQ(3, evaluate("(1+2"));
   EXPECT_EQ("\r\ndemo.kem 12:syntax error.\r\n", test_host_.console());
 }

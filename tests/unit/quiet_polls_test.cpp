@@ -99,12 +99,14 @@ TEST(QuietPolls, OtherPollsAndClockReadsSeeTheCountedPolls) {
   EXPECT_EQ(host.elapsed_us(), 1002 * virtual_poll_step_us);
 }
 
-TEST(QuietPolls, ASignalEndsTheQuietAtTheNextPoll) {
+TEST(QuietPolls, ASignalIsTakenWithinAStretch) {
   HeadlessHost host(virtual_options(), {}, nullptr);
   for (int poll = 0; poll < 10; ++poll)
     ASSERT_FALSE(host.poll_break_flag());
   HeadlessHost::note_interrupt_signal();
-  EXPECT_TRUE(host.poll_break_flag());
+  int polls = 1;
+  while (!host.poll_break_flag())
+    ASSERT_LE(++polls, quiet_stretch_polls + 1);
   host.clear_break_flag();
   EXPECT_FALSE(host.poll_break_flag());
 }
