@@ -353,6 +353,7 @@ CompiledExpression::CompiledExpression(std::string_view text) {
   steps_ = ExpressionCompiler(text).compile(trailing_text_);
   if (deepest_stack(steps_) > max_stack_depth) throw std::logic_error("expression stack");
   choose_form();
+  link_steps();
 }
 
 void CompiledExpression::choose_form() {
@@ -385,25 +386,35 @@ void CompiledExpression::choose_form() {
   variable_ = static_cast<std::int16_t>(first.operand);
 }
 
+// What every step may need besides its operands.
+struct StepMachine {
+  core::Interpreter& interpreter;
+  // Nothing an evaluation does changes the variables.
+  VariableStore::NumericView variables;
+  // The stack's bottom slot, which holds no value of the expression.
+  const std::int32_t* stack;
+  // The value of the most recent system word.
+  std::int32_t system_value = 0;
+
+  std::int32_t variable(std::int32_t index) const {
+    return variables.get(static_cast<std::int16_t>(index));
+  }
+};
+
 namespace {
 
-// The reads of the host and the message, apart from the arithmetic so that the common
-// steps stay small; gives the value a read step produced.
-[[gnu::noinline]] std::int32_t run_effect_step(core::Interpreter& interpreter,
-                                               const ExpressionStep& step) {
-  switch (step.op) {
-    case StepOp::read_key:
-      return interpreter.host.console_read_byte().value_or(0);
-    case StepOp::read_random:
-      return interpreter.random.next();
-    case StepOp::read_file_count:
-      return interpreter.file_count();
-    case StepOp::read_time:
-      return static_cast<std::int32_t>(interpreter.host.calendar_time());
-    default:
-      interpreter.errors.report_syntax_error(interpreter.current_line());
-      return 0;
-  }
+using Arithmetic = std::int32_t (*)(std::int32_t, std::int32_t);
+
+std::int32_t go_on(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                   StepMachine& machine) {
+  const ExpressionStep* next = step + 1;
+  return next->run(next, top, below, machine);
+}
+
+std::int32_t push_then_go_on(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                             StepMachine& machine, std::int32_t value) {
+  *below = top;
+  return go_on(step, value, below + 1, machine);
 }
 
 [[gnu::noinline, noreturn]] void stop_on_division_by_zero(core::Interpreter& interpreter) {
@@ -411,105 +422,175 @@ namespace {
   throw std::logic_error("division by zero went on");
 }
 
+std::int32_t quotient(StepMachine& machine, std::int32_t dividend, std::int32_t divisor) {
+  if (divisor == 0) stop_on_division_by_zero(machine.interpreter);
+  return divide_nonzero(dividend, divisor);
+}
+
+std::int32_t push_constant(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                           StepMachine& machine) {
+  return push_then_go_on(step, top, below, machine, step->operand);
+}
+
+std::int32_t push_variable(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                           StepMachine& machine) {
+  return push_then_go_on(step, top, below, machine, machine.variable(step->operand));
+}
+
+// The subscript on top becomes the variable at operand + subscript (16-bit index).
+std::int32_t push_indexed(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                          StepMachine& machine) {
+  return go_on(step, machine.variable(low_16_bits(add(step->operand, top))), below, machine);
+}
+
+std::int32_t push_system_value(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                               StepMachine& machine) {
+  return push_then_go_on(step, top, below, machine, machine.system_value);
+}
+
+std::int32_t read_system_word_source(const ExpressionStep& step, core::Interpreter& interpreter) {
+  switch (step.op) {
+    case StepOp::read_key:
+      return interpreter.host.console_read_byte().value_or(0);
+    case StepOp::read_random:
+      return interpreter.random.next();
+    case StepOp::read_file_count:
+      return interpreter.file_count();
+    default:
+      return static_cast<std::int32_t>(interpreter.host.calendar_time());
+  }
+}
+
+// A system word reads its source and remembers the value; it is pushed when the step says so.
+std::int32_t read_system_word(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                              StepMachine& machine) {
+  machine.system_value = read_system_word_source(*step, machine.interpreter);
+  if (step->push) return push_then_go_on(step, top, below, machine, machine.system_value);
+  return go_on(step, top, below, machine);
+}
+
+std::int32_t report_missing_parenthesis(const ExpressionStep* step, std::int32_t top,
+                                        std::int32_t* below, StepMachine& machine) {
+  machine.interpreter.errors.report_syntax_error(machine.interpreter.current_line());
+  return go_on(step, top, below, machine);
+}
+
+std::int32_t negate_top(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                        StepMachine& machine) {
+  return go_on(step, negate(top), below, machine);
+}
+
+// The value under the top, combined with the top.
+template <Arithmetic op>
+std::int32_t with_stack(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                        StepMachine& machine) {
+  --below;
+  return go_on(step, op(*below, top), below, machine);
+}
+
+template <Arithmetic op>
+std::int32_t with_constant(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                           StepMachine& machine) {
+  return go_on(step, op(top, step->operand), below, machine);
+}
+
+template <Arithmetic op>
+std::int32_t with_variable(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                           StepMachine& machine) {
+  return go_on(step, op(top, machine.variable(step->operand)), below, machine);
+}
+
+std::int32_t divide_stack(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                          StepMachine& machine) {
+  --below;
+  return go_on(step, quotient(machine, *below, top), below, machine);
+}
+
+std::int32_t divide_by_constant(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                                StepMachine& machine) {
+  return go_on(step, quotient(machine, top, step->operand), below, machine);
+}
+
+std::int32_t divide_by_variable(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                                StepMachine& machine) {
+  return go_on(step, quotient(machine, top, machine.variable(step->operand)), below, machine);
+}
+
+std::int32_t shift_divide(const ExpressionStep* step, std::int32_t top, std::int32_t* below,
+                          StepMachine& machine) {
+  return go_on(step, divide_by_power_of_two(top, step->operand), below, machine);
+}
+
+// The first value pushed: the top itself, or the value above the bottom slot.
+std::int32_t finish(const ExpressionStep*, std::int32_t top, std::int32_t* below,
+                    StepMachine& machine) {
+  return below - machine.stack > 1 ? machine.stack[1] : top;
+}
+
+StepFunction function_of(StepOp op) {
+  switch (op) {
+    case StepOp::push_constant:
+      return push_constant;
+    case StepOp::push_variable:
+      return push_variable;
+    case StepOp::push_indexed:
+      return push_indexed;
+    case StepOp::push_system_value:
+      return push_system_value;
+    case StepOp::read_key:
+    case StepOp::read_random:
+    case StepOp::read_file_count:
+    case StepOp::read_time:
+      return read_system_word;
+    case StepOp::negate:
+      return negate_top;
+    case StepOp::add:
+      return with_stack<add>;
+    case StepOp::subtract:
+      return with_stack<subtract>;
+    case StepOp::multiply:
+      return with_stack<multiply>;
+    case StepOp::divide:
+      return divide_stack;
+    case StepOp::add_constant:
+      return with_constant<add>;
+    case StepOp::subtract_constant:
+      return with_constant<subtract>;
+    case StepOp::multiply_constant:
+      return with_constant<multiply>;
+    case StepOp::divide_constant:
+      return divide_by_constant;
+    case StepOp::add_variable:
+      return with_variable<add>;
+    case StepOp::subtract_variable:
+      return with_variable<subtract>;
+    case StepOp::multiply_variable:
+      return with_variable<multiply>;
+    case StepOp::divide_variable:
+      return divide_by_variable;
+    case StepOp::divide_by_power_of_two:
+      return shift_divide;
+    case StepOp::report_missing_parenthesis:
+      return report_missing_parenthesis;
+    case StepOp::finish:
+      return finish;
+  }
+  throw std::logic_error("expression step");
+}
+
 }  // namespace
 
-// The value on top of the stack stays in `top`; a push moves the one before it down into
-// the array, so the stack's bottom slot holds no value of the expression.
+void CompiledExpression::link_steps() {
+  steps_.push_back({StepOp::finish, false, 0});
+  for (ExpressionStep& step : steps_)
+    step.run = function_of(step.op);
+}
+
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {
   std::array<std::int32_t, max_stack_depth> stack;
-  std::int32_t* below = stack.data();
-  std::int32_t top = 0;
-  std::int32_t system_value = 0;
-  // Nothing an evaluation does changes the variables.
-  const VariableStore::NumericView variables = interpreter.variables.numeric_view();
-  auto variable = [&](std::int32_t index) -> std::int32_t {
-    return variables.get(static_cast<std::int16_t>(index));
-  };
-  auto push = [&](std::int32_t value) {
-    *below++ = top;
-    top = value;
-  };
-  auto pop = [&]() { return *--below; };
-  auto quotient = [&](std::int32_t dividend, std::int32_t divisor) {
-    if (divisor == 0) stop_on_division_by_zero(interpreter);
-    return divide_nonzero(dividend, divisor);
-  };
-  for (const ExpressionStep& step : steps_) {
-    switch (step.op) {
-      case StepOp::push_constant:
-        push(step.operand);
-        break;
-      case StepOp::push_variable:
-        push(variable(step.operand));
-        break;
-      case StepOp::push_indexed:
-        top = variable(low_16_bits(add(step.operand, top)));
-        break;
-      case StepOp::push_system_value:
-        push(system_value);
-        break;
-      case StepOp::read_key:
-      case StepOp::read_random:
-      case StepOp::read_file_count:
-      case StepOp::read_time:
-        system_value = run_effect_step(interpreter, step);
-        if (step.push) push(system_value);
-        break;
-      case StepOp::report_missing_parenthesis:
-        run_effect_step(interpreter, step);
-        break;
-      case StepOp::negate:
-        top = negate(top);
-        break;
-      case StepOp::add:
-        top = add(pop(), top);
-        break;
-      case StepOp::subtract:
-        top = subtract(pop(), top);
-        break;
-      case StepOp::multiply:
-        top = multiply(pop(), top);
-        break;
-      case StepOp::divide: {
-        const std::int32_t dividend = pop();
-        top = quotient(dividend, top);
-        break;
-      }
-      case StepOp::add_constant:
-        top = add(top, step.operand);
-        break;
-      case StepOp::subtract_constant:
-        top = subtract(top, step.operand);
-        break;
-      case StepOp::multiply_constant:
-        top = multiply(top, step.operand);
-        break;
-      case StepOp::divide_constant:
-        top = quotient(top, step.operand);
-        break;
-      case StepOp::divide_by_power_of_two:
-        top = divide_by_power_of_two(top, step.operand);
-        break;
-      case StepOp::add_variable:
-        top = add(top, variable(step.operand));
-        break;
-      case StepOp::subtract_variable:
-        top = subtract(top, variable(step.operand));
-        break;
-      case StepOp::multiply_variable:
-        top = multiply(top, variable(step.operand));
-        break;
-      case StepOp::divide_variable:
-        top = quotient(top, variable(step.operand));
-        break;
-      default:
-        // The compiler makes no other step; saying so spares a range test at every step.
-        __builtin_unreachable();
-    }
-  }
-  if (trailing_text_) return 0;
-  // The first value pushed: the top itself, or the value above the bottom slot.
-  return below - stack.data() > 1 ? stack[1] : top;
+  StepMachine machine{interpreter, interpreter.variables.numeric_view(), stack.data()};
+  const std::int32_t value = steps_[0].run(steps_.data(), 0, stack.data(), machine);
+  return trailing_text_ ? 0 : value;
 }
 
 }  // namespace kemu::vars

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,12 +45,25 @@ enum class StepOp : std::uint8_t {
   divide_by_power_of_two,
   // A missing ")": the syntax error of the running line.
   report_missing_parenthesis,
+  // The end of the list: gives the expression's value.
+  finish,
 };
+
+struct ExpressionStep;
+struct StepMachine;
+
+// Runs a step and, through the next step's function, the rest of the list, and gives the
+// expression's value. The top of the stack travels in `top`; `below` is the next free
+// slot under it. Each step's last act is a call in tail position, which the compiler
+// makes a jump, so a list runs as one stretch of code.
+using StepFunction = std::int32_t (*)(const ExpressionStep* step, std::int32_t top,
+                                      std::int32_t* below, StepMachine& machine);
 
 struct ExpressionStep {
   StepOp op;
   bool push;  // for the read_ steps: whether the value goes on the stack
   std::int32_t operand;
+  StepFunction run = nullptr;  // the op's function, set once the list is complete
 };
 
 class CompiledExpression {
@@ -64,8 +78,10 @@ class CompiledExpression {
     return wrapping_sum(interpreter.variables.get_numeric(variable_), constant_);
   }
 
-  // The steps, for tests.
-  const std::vector<ExpressionStep>& steps() const { return steps_; }
+  // The steps without the closing one, for tests.
+  std::span<const ExpressionStep> steps() const {
+    return std::span(steps_).first(steps_.size() - 1);
+  }
   // True when characters trail the expression, which makes its value 0.
   bool has_trailing_text() const { return trailing_text_; }
 
@@ -79,6 +95,8 @@ class CompiledExpression {
   }
 
   void choose_form();
+  // Closes the list with its finishing step and gives every step its op's function.
+  void link_steps();
   std::int32_t run_steps(core::Interpreter& interpreter) const;
 
   std::vector<ExpressionStep> steps_;
