@@ -29,10 +29,6 @@ constexpr std::array<CornerCheck, 4> corner_checks = {
      }
 };
 
-std::int16_t value_of(core::Interpreter& interpreter, const std::string& text) {
-  return vars::low_16_bits(vars::evaluate_expression(interpreter, text));
-}
-
 // Prints "Out of range x1=%d" (after the location) for every corner outside its range;
 // true when all are inside.
 bool corners_in_range(core::Interpreter& interpreter, const std::array<std::int16_t, 4>& values) {
@@ -76,15 +72,18 @@ int compile_pattern(core::Interpreter& interpreter, std::uint16_t line_number,
   block->y1_text = *fields[1];
   block->x2_text = *fields[2];
   block->y2_text = *fields[3];
+  for (std::size_t i = 0; i < block->corners.size(); ++i)
+    block->corners[i] = vars::CompiledExpression(*fields[i]);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
 
 const core::ProgramNode* run_pattern(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<PatternArgs>(*interpreter.current_node);
-  const std::array<std::int16_t, 4> values = {
-      value_of(interpreter, args.x1_text), value_of(interpreter, args.y1_text),
-      value_of(interpreter, args.x2_text), value_of(interpreter, args.y2_text)};
+  // One after the other, as the texts stand.
+  std::array<std::int16_t, 4> values{};
+  for (std::size_t i = 0; i < values.size(); ++i)
+    values[i] = vars::low_16_bits(args.corners[i].evaluate(interpreter));
   if (!corners_in_range(interpreter, values)) {
     interpreter.console_write("\r\n");
     return nullptr;

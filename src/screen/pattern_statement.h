@@ -3,11 +3,13 @@
 // image.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -20,6 +22,8 @@ struct PatternArgs : core::ArgumentBlock {
   std::string y1_text;
   std::string x2_text;
   std::string y2_text;
+  // The corners' expressions, compiled, in the order x1, y1, x2, y2.
+  std::array<vars::CompiledExpression, 4> corners;
 };
 
 // A rectangle of the pattern sheet, corners ordered.

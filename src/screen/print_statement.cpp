@@ -24,6 +24,7 @@ std::optional<PrintArgs> parse_operand(const std::string& text) {
     if (close == std::string::npos || close < list_entry_prefix.size()) return std::nullopt;
     args.form = PrintForm::list_entry;
     args.operand = text.substr(list_entry_prefix.size(), close - list_entry_prefix.size());
+    args.index = vars::CompiledExpression(args.operand);
   } else if (text.starts_with(whole_list_word)) {
     args.form = PrintForm::whole_list;
     args.operand = whole_list_word;
@@ -60,8 +61,7 @@ const core::ProgramNode* run_print(core::Interpreter& interpreter) {
       show_file_list(interpreter);
       break;
     case PrintForm::list_entry:
-      show_file_list_entry(interpreter,
-                           vars::low_16_bits(vars::evaluate_expression(interpreter, args.operand)));
+      show_file_list_entry(interpreter, vars::low_16_bits(args.index.evaluate(interpreter)));
       break;
     case PrintForm::file_name:
       show_matching_files(interpreter, args.operand);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -24,6 +25,8 @@ enum class PrintForm : std::uint16_t {
 struct PrintArgs : core::ArgumentBlock {
   // The name, the index expression, or "file$" / "vram$".
   std::string operand;
+  // The index expression of file$(n), compiled.
+  vars::CompiledExpression index;
   PrintForm form = PrintForm::file_name;
 };
 

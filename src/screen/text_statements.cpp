@@ -37,19 +37,20 @@ void take_content(TextArgs& block, std::string_view field) {
   }
 }
 
-std::int16_t value_of(core::Interpreter& interpreter, const std::string& text) {
-  return vars::low_16_bits(vars::evaluate_expression(interpreter, text));
+std::int16_t value_of(core::Interpreter& interpreter, const vars::CompiledExpression& expression) {
+  return vars::low_16_bits(expression.evaluate(interpreter));
 }
 
 // The coordinate of text, or -1 (keep) when its text is empty.
-int text_coordinate_value(core::Interpreter& interpreter, const std::string& text) {
-  return text.empty() ? -1 : value_of(interpreter, text);
+int text_coordinate_value(core::Interpreter& interpreter, const std::string& text,
+                          const vars::CompiledExpression& expression) {
+  return text.empty() ? -1 : value_of(interpreter, expression);
 }
 
 std::string text_string(core::Interpreter& interpreter, const TextArgs& args) {
   switch (args.kind) {
     case TextKind::expression:
-      return std::to_string(value_of(interpreter, args.content));
+      return std::to_string(value_of(interpreter, args.value));
     case TextKind::literal:
       return args.content;
     case TextKind::nothing:
@@ -85,6 +86,9 @@ int compile_text(core::Interpreter& interpreter, std::uint16_t line_number,
   if (fields[2]) take_content(*block, *fields[2]);
   if (block->content.size() > text_content_limit)
     return interpreter.errors.report_syntax_error(line_number);
+  block->x = vars::CompiledExpression(block->x_text);
+  block->y = vars::CompiledExpression(block->y_text);
+  if (block->kind == TextKind::expression) block->value = vars::CompiledExpression(block->content);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
@@ -112,14 +116,16 @@ int compile_locate(core::Interpreter& interpreter, std::uint16_t line_number,
   auto block = std::make_unique<LocateArgs>();
   block->x_text = *fields[0];
   block->y_text = *fields[1];
+  block->x = vars::CompiledExpression(block->x_text);
+  block->y = vars::CompiledExpression(block->y_text);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
 
 const core::ProgramNode* run_text(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<TextArgs>(*interpreter.current_node);
-  const int column = text_coordinate_value(interpreter, args.x_text);
-  const int row = text_coordinate_value(interpreter, args.y_text);
+  const int column = text_coordinate_value(interpreter, args.x_text, args.x);
+  const int row = text_coordinate_value(interpreter, args.y_text, args.y);
   write_text(interpreter, column, row, text_string(interpreter, args));
   return interpreter.current_node->next;
 }
@@ -134,8 +140,8 @@ const core::ProgramNode* run_cls(core::Interpreter& interpreter) {
 
 const core::ProgramNode* run_locate(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<LocateArgs>(*interpreter.current_node);
-  const std::int16_t column = value_of(interpreter, args.x_text);
-  const std::int16_t row = value_of(interpreter, args.y_text);
+  const std::int16_t column = value_of(interpreter, args.x);
+  const std::int16_t row = value_of(interpreter, args.y);
   set_image_origin(interpreter.screen, column, row);
   return interpreter.current_node->next;
 }

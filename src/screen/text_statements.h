@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -25,6 +26,10 @@ struct TextArgs : core::ArgumentBlock {
   // The literal characters, or the expression text.
   std::string content;
   TextKind kind = TextKind::nothing;
+  // The coordinate and content expressions, compiled.
+  vars::CompiledExpression x;
+  vars::CompiledExpression y;
+  vars::CompiledExpression value;
 };
 
 struct ClsArgs : core::ArgumentBlock {
@@ -34,6 +39,8 @@ struct ClsArgs : core::ArgumentBlock {
 struct LocateArgs : core::ArgumentBlock {
   std::string x_text;
   std::string y_text;
+  vars::CompiledExpression x;
+  vars::CompiledExpression y;
 };
 
 // text [column],[row][,"literal" | expression]: the coordinates lose their blanks and

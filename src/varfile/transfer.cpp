@@ -55,7 +55,7 @@ std::int16_t wrapped_index(std::int32_t index) {
 // the block stops the copy with "Out of range."; a source outside it reads 0.
 int copy_with_array(core::Interpreter& interpreter, const TransferArgs& args, Direction way) {
   vars::VariableStore& variables = interpreter.variables;
-  const std::int16_t n = vars::low_16_bits(vars::evaluate_expression(interpreter, args.target));
+  const std::int16_t n = vars::low_16_bits(args.index.evaluate(interpreter));
   for (std::int32_t k = 0; k <= args.last - args.first; ++k) {
     const std::int16_t letter = wrapped_index(args.first + k);
     const std::int16_t element = wrapped_index(vars::letter_variable_count + n + k);
@@ -84,7 +84,7 @@ int transfer(core::Interpreter& interpreter, const TransferArgs& args, Direction
     case TransferForm::numeric_array:
       return copy_with_array(interpreter, args, way);
     case TransferForm::file_list_entry: {
-      const std::int16_t n = vars::low_16_bits(vars::evaluate_expression(interpreter, args.target));
+      const std::int16_t n = vars::low_16_bits(args.index.evaluate(interpreter));
       const std::optional<std::string> name = vars::file_list_name(interpreter, n);
       return name ? transfer_file(interpreter, args, *name, way) : 0;
     }
@@ -116,6 +116,8 @@ int compile_transfer(core::Interpreter& interpreter, std::uint16_t line_number,
   if (!parse_target(fields[0], *block) || block->target.size() > max_target_length) {
     return interpreter.errors.report_syntax_error(line_number);
   }
+  if (block->form != TransferForm::file_name)
+    block->index = vars::CompiledExpression(block->target);
   const std::int16_t first = variable_number(fields[1], first_letter);
   const std::int16_t last = variable_number(fields[2], last_letter);
   block->first = std::min(first, last);

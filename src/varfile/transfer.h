@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/program.h"
+#include "vars/compiled_expression.h"
 
 namespace kemu::core {
 struct Interpreter;
@@ -23,6 +24,8 @@ enum class TransferForm : std::int16_t { file_name = 0, file_list_entry = 1, num
 struct TransferArgs : core::ArgumentBlock {
   // The file name, or the expression between the parentheses of file$( ) or @( ).
   std::string target;
+  // The expression of the file$( ) and @( ) forms, compiled.
+  vars::CompiledExpression index;
   TransferForm form = TransferForm::file_name;
   std::int16_t first = 0;  // variable numbers: 0 is a, 25 is z
   std::int16_t last = 25;  // never less than first
