@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the four benchmark programs and reports statements per second; with --peers, runs
 # the same work in Lua 5.4 and yabasic side by side and reports the ratios. Last, it times the
-# compile of a script of 100,000 lines (which ends at its first line, so nothing else runs).
+# compile of a script of 100,000 lines (which ends at its first line, so nothing else runs)
+# and the start-up of an empty script.
 #   bench/run.sh [--peers] [--runs N] [KEMU]
 # KEMU defaults to build/kemu. Times are medians, measured with hyperfine when it is
 # installed, else with a plain loop. The scripts run on the virtual clock, so the clock
@@ -99,3 +100,15 @@ awk 'BEGIN {
 }' > "$big"
 compile_s=$(median_seconds "$kemu" --clock=virtual --console=off "$big")
 echo "compile of 100,000 lines: ${compile_s} s"
+
+# Start-up: a script of one end statement, against the peers' empty programs.
+printf 'end\n' > "$big"
+start_s=$(median_seconds "$kemu" --clock=virtual --console=off "$big")
+if [ "$peers" -eq 1 ]; then
+  peer_start=""
+  command -v lua5.4 >/dev/null && peer_start+=", lua5.4 $(median_seconds lua5.4 /dev/null) s"
+  command -v yabasic >/dev/null && peer_start+=", yabasic $(median_seconds yabasic /dev/null) s"
+  echo "start-up: kemu ${start_s} s${peer_start}"
+else
+  echo "start-up: ${start_s} s"
+fi
