@@ -70,10 +70,11 @@ inline const ProgramNode* run_for(Interpreter& interpreter) {
 // innermost loop stays on the stack while it goes on, and leaves it when it is finished or
 // when this next names another variable.
 inline const ProgramNode* run_next(Interpreter& interpreter) {
+  const ProgramNode* node = interpreter.current_node;
   const ProgramNode* top = interpreter.loops.top();
   if (!top) return report_loop_error(interpreter, ErrorCode::next_without_for);
   const auto& loop = arguments_of<ForArgs>(*top);
-  std::int16_t variable = arguments_of<NextArgs>(*interpreter.current_node).variable;
+  std::int16_t variable = arguments_of<NextArgs>(*node).variable;
   if (variable == -1) variable = loop.variable;
   if (variable != loop.variable) {
     interpreter.loops.pop();
@@ -86,7 +87,7 @@ inline const ProgramNode* run_next(Interpreter& interpreter) {
   const std::int16_t limit = loop_value(interpreter, loop.compiled_limit);
   if (loop_goes_on(step, value, limit)) return top;
   interpreter.loops.pop();
-  return interpreter.current_node->next;
+  return node->next;
 }
 
 }  // namespace kemu::core

@@ -70,9 +70,10 @@ int compile_if(Interpreter& interpreter, std::uint16_t line_number,
 // Jumps to the target when the condition holds, else goes on with the next statement.
 // Inline, so that the executor runs it without a call.
 inline const ProgramNode* run_if(Interpreter& interpreter) {
-  const auto& args = arguments_of<IfArgs>(*interpreter.current_node);
-  if (!args.compiled_condition.evaluate(interpreter)) return interpreter.current_node->next;
-  return find_label(interpreter, args.target, interpreter.current_line());
+  const ProgramNode* node = interpreter.current_node;
+  const auto& args = arguments_of<IfArgs>(*node);
+  if (!args.compiled_condition.evaluate(interpreter)) return node->next;
+  return find_label(interpreter, args.target, node->line_number);
 }
 
 // Evaluates "left op right"; the last operator of several decides. Writes the IF message

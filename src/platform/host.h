@@ -80,10 +80,9 @@ class Host {
   // find nothing to do (no key due, no deadline, the flag down): those are counted down here
   // instead of called, and the backend's clock counts each as a poll.
   bool poll_break_flag() {
-    if (quiet_polls_ > 0) {
-      --quiet_polls_;
-      return false;
-    }
+    if (--quiet_polls_ >= 0) return false;
+    // None was left: this poll goes to the backend.
+    quiet_polls_ = 0;
     return break_flag();
   }
   virtual void clear_break_flag() = 0;

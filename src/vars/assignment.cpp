@@ -74,7 +74,7 @@ int compile_variable_assignment(core::Interpreter& interpreter, std::uint16_t li
                                 const TargetAndValue& parts, TargetKind kind) {
   auto block = std::make_unique<AssignmentArgs>();
   block->target_kind = kind;
-  block->letter = parts.target[0];
+  block->letter_index = static_cast<std::uint16_t>(parts.target[0] - 'a');
   if (is_indexed_kind(kind)) {
     block->index_text = subscript_text(parts.target, parts.target.find('('), is_string_kind(kind));
     // A string target's subscript is evaluated from its second character.

@@ -21,7 +21,8 @@ enum class TargetKind : std::uint8_t {
 
 struct AssignmentArgs : core::ArgumentBlock {
   TargetKind target_kind = TargetKind::plain_numeric;
-  char letter = 'a';
+  // The target letter's variable number (a is 0), in 16 bits.
+  std::uint16_t letter_index = 0;
   // The expression (numeric kinds) or the literal's contents (string kinds).
   std::string value_text;
   // The subscript of an indexed target; for a string target it keeps its "(".
@@ -48,19 +49,19 @@ inline bool is_indexed_kind(TargetKind kind) {
 
 // The letter's index plus the subscript, in 16-bit arithmetic that wraps.
 inline std::int16_t target_index(core::Interpreter& interpreter, const AssignmentArgs& args) {
-  const auto letter = static_cast<std::uint16_t>(args.letter - 'a');
-  if (!is_indexed_kind(args.target_kind)) return static_cast<std::int16_t>(letter);
+  if (!is_indexed_kind(args.target_kind)) return static_cast<std::int16_t>(args.letter_index);
   const auto subscript = static_cast<std::uint16_t>(args.index.evaluate(interpreter));
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(letter + subscript));
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(args.letter_index + subscript));
 }
 
 // a=expression, a(i)=expression: stores the value's low 16 bits; a store outside the
 // variables is dropped. Inline, so that the executor runs it without a call.
 inline const core::ProgramNode* run_numeric_assignment(core::Interpreter& interpreter) {
-  const auto& args = core::arguments_of<AssignmentArgs>(*interpreter.current_node);
+  const core::ProgramNode* node = interpreter.current_node;
+  const auto& args = core::arguments_of<AssignmentArgs>(*node);
   const std::int16_t index = target_index(interpreter, args);
   interpreter.variables.set_numeric(index, args.value.evaluate(interpreter));
-  return interpreter.current_node->next;
+  return node->next;
 }
 // a$="text", a$(i)="text": copies the literal; outside the variables it is dropped.
 const core::ProgramNode* run_string_assignment(core::Interpreter& interpreter);
