@@ -88,6 +88,15 @@ CompiledCondition::CompiledCondition(std::string_view condition) {
   malformed = operator_code == 0;
   right_operand = vars::CompiledExpression(operand);
   outcome_mask = outcome_mask_of(operator_code);
+  single_comparison = !malformed && earlier_operands.empty();
+}
+
+bool CompiledCondition::evaluate_in_full(Interpreter& interpreter) const {
+  for (const vars::CompiledExpression& operand : earlier_operands)
+    operand.evaluate(interpreter);
+  const std::int16_t left = vars::low_16_bits(left_operand.evaluate(interpreter));
+  if (malformed) return report_malformed(interpreter);
+  return holds(left, vars::low_16_bits(right_operand.evaluate(interpreter)));
 }
 
 bool CompiledCondition::report_malformed(Interpreter& interpreter) {

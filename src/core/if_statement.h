@@ -26,12 +26,12 @@ struct CompiledCondition {
   explicit CompiledCondition(std::string_view condition);
 
   bool evaluate(Interpreter& interpreter) const {
-    for (const vars::CompiledExpression& operand : earlier_operands)
-      operand.evaluate(interpreter);
+    if (!single_comparison) return evaluate_in_full(interpreter);
     const std::int16_t left = vars::low_16_bits(left_operand.evaluate(interpreter));
-    if (malformed) return report_malformed(interpreter);
     return holds(left, vars::low_16_bits(right_operand.evaluate(interpreter)));
   }
+  // Every operand in turn, then the message or the comparison.
+  bool evaluate_in_full(Interpreter& interpreter) const;
 
   // One bit for each outcome of comparing left with right: less, equal, greater.
   bool holds(std::int16_t left, std::int16_t right) const {
@@ -52,6 +52,8 @@ struct CompiledCondition {
   std::uint8_t outcome_mask = 0;
   // No operator, or an overlong operand: the message once the operands before it have run.
   bool malformed = false;
+  // One operator and nothing malformed: left and right are all there is.
+  bool single_comparison = false;
 };
 
 struct IfArgs : ArgumentBlock {
