@@ -8,17 +8,10 @@
 
 #include "platform/headless_host.h"
 #include "platform/host_clock.h"
+#include "test_host.h"
 
 namespace kemu::platform {
 namespace {
-
-HostOptions virtual_options() {
-  HostOptions options;
-  options.clock_mode = ClockMode::virtual_time;
-  options.start_time_s = 1'000'000'000;
-  options.console_mirror = ConsoleMirror::off;
-  return options;
-}
 
 TEST(QuietPolls, EachOneTakenCountsAsAPollStep) {
   std::int64_t quiet_polls = 0;
@@ -71,15 +64,15 @@ TEST(QuietPolls, TypedBreaksArriveAtTheSamePollAndTime) {
         {.at_us = at_us / 2, .key_word = 0x1E61},
         {.at_us = at_us,     .ctrl_break = true}
     };
-    HeadlessHost counted(virtual_options(), keys, nullptr);
-    HeadlessHost called(virtual_options(), keys, nullptr);
+    HeadlessHost counted(testing::virtual_host_options(), keys, nullptr);
+    HeadlessHost called(testing::virtual_host_options(), keys, nullptr);
     EXPECT_EQ(polls_until_break(counted, true), polls_until_break(called, false)) << at_us;
     EXPECT_EQ(counted.elapsed_us(), called.elapsed_us()) << at_us;
   }
 }
 
 TEST(QuietPolls, TheTimeLimitStopsAtTheSamePoll) {
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.max_time_us = 12'345;
   HeadlessHost counted(options, {}, nullptr);
   HeadlessHost called(options, {}, nullptr);
@@ -89,7 +82,7 @@ TEST(QuietPolls, TheTimeLimitStopsAtTheSamePoll) {
 }
 
 TEST(QuietPolls, OtherPollsAndClockReadsSeeTheCountedPolls) {
-  HeadlessHost host(virtual_options(), {}, nullptr);
+  HeadlessHost host(testing::virtual_host_options(), {}, nullptr);
   for (int poll = 0; poll < 1000; ++poll)
     ASSERT_FALSE(host.poll_break_flag());
   EXPECT_EQ(host.elapsed_us(), 1000 * virtual_poll_step_us);
@@ -100,7 +93,7 @@ TEST(QuietPolls, OtherPollsAndClockReadsSeeTheCountedPolls) {
 }
 
 TEST(QuietPolls, ASignalIsTakenWithinAStretch) {
-  HeadlessHost host(virtual_options(), {}, nullptr);
+  HeadlessHost host(testing::virtual_host_options(), {}, nullptr);
   for (int poll = 0; poll < 10; ++poll)
     ASSERT_FALSE(host.poll_break_flag());
   HeadlessHost::note_interrupt_signal();

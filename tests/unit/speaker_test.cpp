@@ -25,6 +25,7 @@
 #include "platform/headless_host.h"
 #include "platform/host_clock.h"
 #include "platform/square_wave.h"
+#include "test_host.h"
 
 namespace kemu::platform {
 namespace {
@@ -167,14 +168,6 @@ TEST(SquareWave, FadesInAndOutWithinAMillisecondWithoutAClick) {
   EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float x) { return x == 0.0f; }));
 }
 
-HostOptions virtual_options() {
-  HostOptions options;
-  options.clock_mode = ClockMode::virtual_time;
-  options.start_time_s = 1'000'000'000;
-  options.console_mirror = ConsoleMirror::off;
-  return options;
-}
-
 void idle_until_ms(Host& host, double ms) {
   const auto at_us = static_cast<std::int64_t>(ms * 1000.0);
   while (host.elapsed_us() < at_us)
@@ -184,7 +177,7 @@ void idle_until_ms(Host& host, double ms) {
 // A tone of 500 ms from 100 ms on, then silence up to 800 ms.
 TEST(WavRecording, HoldsTheToneAtItsHostClockTimesAndTheSilenceAround) {
   const fs::path wav = temporary("tone.wav");
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.audio_file = wav;
   HeadlessHost host(options, {}, nullptr);
   idle_until_ms(host, 100);
@@ -208,7 +201,7 @@ TEST(WavRecording, HoldsTheToneAtItsHostClockTimesAndTheSilenceAround) {
 TEST(WavRecording, StreamsIntoAPipe) {
   int pipe_ends[2];
   ASSERT_EQ(0, pipe(pipe_ends));
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.audio_file = "/dev/fd/" + std::to_string(pipe_ends[1]);
   {
     HeadlessHost host(options, {}, nullptr);
@@ -250,7 +243,7 @@ std::vector<LoggedChange> sound_log_lines(const fs::path& path) {
 TEST(WavRecording, PlayedNotesHaveTheirFrequenciesAndLengths) {
   const fs::path wav = temporary("tune.wav");
   const fs::path log = temporary("tune.log");
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.audio_file = wav;
   options.sound_log = log;
   HeadlessHost host(options, {}, nullptr);
@@ -282,7 +275,7 @@ TEST(WavRecording, PlayedNotesHaveTheirFrequenciesAndLengths) {
 
 TEST(SoundLog, WritesMillisecondsWithThreeDecimals) {
   const fs::path log = temporary("times.log");
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.sound_log = log;
   HeadlessHost host(options, {}, nullptr);
   host.speaker_on(142);
@@ -299,7 +292,7 @@ TEST(SoundLog, WritesMillisecondsWithThreeDecimals) {
 }
 
 TEST(SoundOutputs, FilesThatCannotBeWrittenAreOutputFailures) {
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.sound_log = "/nonexistent-kemu-dir/s.log";
   options.audio_file = "/nonexistent-kemu-dir/s.wav";
   HeadlessHost host(options, {}, nullptr);
@@ -316,7 +309,7 @@ TEST(LiveAudio, DiskDriverReceivesTheToneInTime) {
   const fs::path raw = temporary("disk.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
-  HostOptions options = virtual_options();
+  HostOptions options = testing::virtual_host_options();
   options.clock_mode = ClockMode::real;
   {
     HeadlessHost host(options, {}, nullptr);

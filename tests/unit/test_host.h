@@ -13,13 +13,19 @@
 
 namespace kemu::testing {
 
+// The options of a test's host: the virtual clock from a fixed calendar time, no mirror.
+inline platform::HostOptions virtual_host_options(std::int64_t start_time_s = 1000000000) {
+  platform::HostOptions options;
+  options.clock_mode = platform::ClockMode::virtual_time;
+  options.start_time_s = start_time_s;
+  options.console_mirror = platform::ConsoleMirror::off;
+  return options;
+}
+
 class TestHost {
  public:
   explicit TestHost(const std::string& keys = "", std::int64_t start_time_s = 1000000000) {
-    platform::HostOptions options;
-    options.clock_mode = platform::ClockMode::virtual_time;
-    options.start_time_s = start_time_s;
-    options.console_mirror = platform::ConsoleMirror::off;
+    const platform::HostOptions options = virtual_host_options(start_time_s);
     std::FILE* log = std::tmpfile();
     log_ = log;
     host_ = std::make_unique<platform::HeadlessHost>(options, platform::parse_key_script(keys).keys,
