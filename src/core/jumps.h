@@ -53,8 +53,8 @@ const ProgramNode* report_return_without_gosub(Interpreter& interpreter);
 // The jumps are inline, so that the executor runs them without a call.
 // goto: continue at the label.
 inline const ProgramNode* run_goto(Interpreter& interpreter) {
-  const auto& target = arguments_of<JumpArgs>(*interpreter.current_node).target;
-  return find_label(interpreter, target, interpreter.current_line());
+  const ProgramNode* node = interpreter.current_node;
+  return find_label(interpreter, arguments_of<JumpArgs>(*node).target, node->line_number);
 }
 // gosub: remember this node, then continue at the label. No room for another pending
 // gosub is an exhausted memory.

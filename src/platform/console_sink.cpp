@@ -14,13 +14,6 @@ bool write_now(std::FILE* stream, std::string_view bytes) {
   return std::fflush(stream) == 0 && written;
 }
 
-bool is_ascii(std::string_view bytes) {
-  for (const char byte : bytes) {
-    if (static_cast<unsigned char>(byte) >= 0x80) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 void ConsoleSink::write(std::string_view bytes) {
@@ -40,7 +33,7 @@ void ConsoleSink::write_mirror(std::string_view bytes) {
     case ConsoleMirror::utf8:
       // ASCII is its own UTF-8; passing it straight needs no memory, so that even a report
       // of exhausted memory is shown.
-      if (!to_utf8_.holds_lead_byte() && is_ascii(bytes))
+      if (!to_utf8_.holds_lead_byte() && is_plain_ascii(bytes))
         written = write_now(stdout, bytes);
       else
         written = write_now(stdout, to_utf8_.feed(bytes));

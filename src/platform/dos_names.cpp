@@ -55,11 +55,6 @@ char ascii_upper(char byte) {
   return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
 
-bool is_plain_ascii(std::string_view text) {
-  return std::all_of(text.begin(), text.end(),
-                     [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 // "", "." and "..": components that move between directories rather than name an entry.
 bool is_navigation(std::string_view component) {
   return component.empty() || component == "." || component == "..";

@@ -6,7 +6,6 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
-#include "platform/sdl_library.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,6 +15,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/sdl_library.h"
 #include "platform/square_wave.h"
 
 namespace kemu::platform {

@@ -88,15 +88,19 @@ std::string sjis_ascii_upper(std::string_view text) {
   return upper;
 }
 
-// Both encodings keep ASCII as it is, so most names and texts need no converter (and the
-// converter's module is loaded only for the first that does).
+bool is_plain_ascii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), is_ascii);
+}
+
+// Most names and texts are plain ASCII and need no converter, so the converter's module is
+// loaded only for the first that does.
 std::optional<std::string> sjis_to_utf8(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), is_ascii)) return std::string(text);
+  if (is_plain_ascii(text)) return std::string(text);
   return sjis_to_utf8_converter().convert(text);
 }
 
 std::optional<std::string> utf8_to_sjis(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), is_ascii)) return std::string(text);
+  if (is_plain_ascii(text)) return std::string(text);
   return utf8_to_sjis_converter().convert(text);
 }
 

@@ -9,6 +9,9 @@
 
 namespace kemu::platform {
 
+// True when every byte is below 0x80: ASCII, which both encodings keep as it is.
+bool is_plain_ascii(std::string_view text);
+
 // True for a byte that starts a double-byte character (0x81-0x9F, 0xE0-0xFC).
 bool is_sjis_lead_byte(unsigned char byte);
 
