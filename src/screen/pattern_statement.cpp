@@ -68,10 +68,6 @@ int compile_pattern(core::Interpreter& interpreter, std::uint16_t line_number,
     return interpreter.errors.report_syntax_error(line_number);
   }
   auto block = std::make_unique<PatternArgs>();
-  block->x1_text = *fields[0];
-  block->y1_text = *fields[1];
-  block->x2_text = *fields[2];
-  block->y2_text = *fields[3];
   for (std::size_t i = 0; i < block->corners.size(); ++i)
     block->corners[i] = vars::CompiledExpression(*fields[i]);
   interpreter.program.set_tail_arguments(std::move(block));

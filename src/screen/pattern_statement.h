@@ -18,10 +18,6 @@ struct Interpreter;
 namespace kemu::screen {
 
 struct PatternArgs : core::ArgumentBlock {
-  std::string x1_text;
-  std::string y1_text;
-  std::string x2_text;
-  std::string y2_text;
   // The corners' expressions, compiled, in the order x1, y1, x2, y2.
   std::array<vars::CompiledExpression, 4> corners;
 };

@@ -114,10 +114,8 @@ int compile_locate(core::Interpreter& interpreter, std::uint16_t line_number,
   if (!is_coordinate_text(fields[0]) || !is_coordinate_text(fields[1]))
     return interpreter.errors.report_syntax_error(line_number);
   auto block = std::make_unique<LocateArgs>();
-  block->x_text = *fields[0];
-  block->y_text = *fields[1];
-  block->x = vars::CompiledExpression(block->x_text);
-  block->y = vars::CompiledExpression(block->y_text);
+  block->x = vars::CompiledExpression(*fields[0]);
+  block->y = vars::CompiledExpression(*fields[1]);
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }

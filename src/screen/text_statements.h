@@ -37,8 +37,6 @@ struct ClsArgs : core::ArgumentBlock {
 };
 
 struct LocateArgs : core::ArgumentBlock {
-  std::string x_text;
-  std::string y_text;
   vars::CompiledExpression x;
   vars::CompiledExpression y;
 };
