@@ -1,6 +1,6 @@
-// Live sound through SDL2. The device's callback runs on SDL's audio thread: it takes the
-// speaker changes that are due, renders the square wave around them and converts the samples
-// to the format the device granted.
+// Live sound through SDL2. The device's callback runs on SDL's audio thread: it renders the
+// speaker feed up to the host clock's present and converts the samples to the format the
+// device granted.
 #include "platform/live_audio.h"
 
 #include <fcntl.h>
@@ -11,12 +11,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstring>
-#include <mutex>
-#include <optional>
 #include <vector>
 
 #include "platform/sdl_library.h"
-#include "platform/square_wave.h"
+#include "platform/speaker_feed.h"
 
 namespace kemu::platform {
 
@@ -24,12 +22,6 @@ namespace {
 
 constexpr int wanted_sample_rate = 44100;
 constexpr Uint16 buffer_frames = 512;
-constexpr double us_per_s = 1'000'000.0;
-
-struct SpeakerChange {
-  std::int64_t at_us;
-  std::optional<std::uint16_t> divisor;  // none: off
-};
 
 // One sample in the device's format: any size, signed or unsigned, integer or float, either
 // byte order.
@@ -99,43 +91,12 @@ struct LiveAudio::Device {
     static_cast<Device*>(self)->fill(stream, length);
   }
 
-  void push(SpeakerChange change) {
-    const std::lock_guard lock(mutex);
-    pending.push_back(change);
-  }
-
-  // The buffer covers the host time just gone by; each change lands at its own frame.
+  // The buffer covers the host time just gone by.
   void fill(Uint8* stream, int length) {
     const int frame_bytes = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
-    const auto frames = static_cast<std::size_t>(length / frame_bytes);
-    const std::int64_t end_us = clock.now_us();
-    const double start_us = static_cast<double>(end_us) - frames * us_per_s / spec.freq;
-    take_due_changes(end_us);
-    samples.resize(frames);
-    std::size_t done = 0;
-    for (const SpeakerChange& change : due) {
-      const double offset = (static_cast<double>(change.at_us) - start_us) * spec.freq / us_per_s;
-      const auto frame = static_cast<std::size_t>(
-          std::clamp(offset, static_cast<double>(done), static_cast<double>(frames)));
-      wave->render(std::span(samples).subspan(done, frame - done));
-      if (change.divisor)
-        wave->tone_on(*change.divisor);
-      else
-        wave->tone_off();
-      done = frame;
-    }
-    wave->render(std::span(samples).subspan(done));
+    samples.resize(static_cast<std::size_t>(length / frame_bytes));
+    feed->render(samples, clock.now_us());
     store(stream, frame_bytes);
-  }
-
-  void take_due_changes(std::int64_t end_us) {
-    due.clear();
-    const std::lock_guard lock(mutex);
-    const auto first_later =
-        std::find_if(pending.begin(), pending.end(),
-                     [end_us](const SpeakerChange& c) { return c.at_us > end_us; });
-    due.assign(pending.begin(), first_later);
-    pending.erase(pending.begin(), first_later);
   }
 
   void store(Uint8* stream, int frame_bytes) {
@@ -150,11 +111,8 @@ struct LiveAudio::Device {
   const HostClock& clock;
   SDL_AudioDeviceID id = 0;
   SDL_AudioSpec spec{};
-  std::unique_ptr<SquareWave> wave;
-  std::mutex mutex;
-  std::vector<SpeakerChange> pending;  // guarded by mutex
-  std::vector<SpeakerChange> due;      // the audio thread's own
-  std::vector<float> samples;          // the audio thread's own
+  std::unique_ptr<SpeakerFeed> feed;
+  std::vector<float> samples;  // the audio thread's own
 };
 
 LiveAudio::LiveAudio(const HostClock& clock) {
@@ -184,7 +142,7 @@ LiveAudio::LiveAudio(const HostClock& clock) {
     sdl().SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  device->wave = std::make_unique<SquareWave>(device->spec.freq);
+  device->feed = std::make_unique<SpeakerFeed>(device->spec.freq);
   device->samples.reserve(device->spec.samples);
   device_ = std::move(device);
   sdl().SDL_PauseAudioDevice(device_->id, 0);
@@ -201,11 +159,11 @@ bool LiveAudio::opened() const {
 }
 
 void LiveAudio::speaker_on(std::uint16_t divisor, std::int64_t at_us) {
-  if (device_) device_->push({at_us, divisor});
+  if (device_) device_->feed->push(at_us, divisor);
 }
 
 void LiveAudio::speaker_off(std::int64_t at_us) {
-  if (device_) device_->push({at_us, std::nullopt});
+  if (device_) device_->feed->push(at_us, std::nullopt);
 }
 
 }  // namespace kemu::platform

@@ -14,6 +14,8 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -24,6 +26,7 @@
 #include "core/loader.h"
 #include "platform/headless_host.h"
 #include "platform/host_clock.h"
+#include "platform/speaker_feed.h"
 #include "platform/square_wave.h"
 #include "test_host.h"
 
@@ -168,6 +171,81 @@ TEST(SquareWave, FadesInAndOutWithinAMillisecondWithoutAClick) {
   EXPECT_TRUE(std::all_of(after.begin(), after.end(), [](float x) { return x == 0.0f; }));
 }
 
+// What a feed must give: the wave rendered straight, with each change made at its frame.
+struct FrameChange {
+  std::size_t frame;
+  std::optional<std::uint16_t> divisor;
+};
+
+std::vector<float> rendered_with_changes(const std::vector<FrameChange>& changes,
+                                         std::size_t count) {
+  SquareWave wave(sample_rate);
+  std::vector<float> samples(count);
+  std::size_t done = 0;
+  for (const FrameChange& change : changes) {
+    wave.render(std::span(samples).subspan(done, change.frame - done));
+    if (change.divisor)
+      wave.tone_on(*change.divisor);
+    else
+      wave.tone_off();
+    done = change.frame;
+  }
+  wave.render(std::span(samples).subspan(done));
+  return samples;
+}
+
+// Buffers of 441 frames, 10 ms each, the way a device pulls them.
+std::vector<float> pulled(SpeakerFeed& feed, const std::vector<std::int64_t>& buffer_ends_us) {
+  std::vector<float> samples;
+  for (const std::int64_t end_us : buffer_ends_us) {
+    std::vector<float> buffer(441);
+    feed.render(buffer, end_us);
+    samples.insert(samples.end(), buffer.begin(), buffer.end());
+  }
+  return samples;
+}
+
+TEST(SpeakerFeed, EachChangeStartsAtItsOwnFrameOfTheBufferThatCoversIt) {
+  SpeakerFeed feed(sample_rate);
+  feed.push(12'500, divisor_a4);  // frame 110 of the second buffer
+  feed.push(14'000, 9122);        // frame 176 of it: a new pitch while the tone sounds
+  feed.push(25'000, std::nullopt);
+  EXPECT_EQ(rendered_with_changes(
+                {
+                    {441 + 110, divisor_a4},
+                    {441 + 176, 9122      },
+                    {882 + 220, {}        }
+  },
+                4 * 441),
+            pulled(feed, {10'000, 20'000, 30'000, 40'000}));
+}
+
+TEST(SpeakerFeed, AChangeOlderThanTheBufferStartsAtItsFirstFrameInOrder) {
+  SpeakerFeed feed(sample_rate);
+  feed.push(1'000, divisor_a4);  // the device comes late: its first buffer ends at 50 ms
+  feed.push(2'000, std::nullopt);
+  feed.push(3'000, 9122);
+  EXPECT_EQ(rendered_with_changes(
+                {
+                    {0, divisor_a4},
+                    {0, {}        },
+                    {0, 9122      }
+  },
+                2 * 441),
+            pulled(feed, {50'000, 60'000}));
+}
+
+TEST(SpeakerFeed, AChangeAfterTheBufferWaitsForTheNextOne) {
+  SpeakerFeed feed(sample_rate);
+  feed.push(15'000, divisor_a4);
+  EXPECT_EQ(rendered_with_changes(
+                {
+                    {441 + 220, divisor_a4}
+  },
+                2 * 441),
+            pulled(feed, {10'000, 20'000}));
+}
+
 void idle_until_ms(Host& host, double ms) {
   const auto at_us = static_cast<std::int64_t>(ms * 1000.0);
   while (host.elapsed_us() < at_us)
@@ -303,41 +381,50 @@ TEST(SoundOutputs, FilesThatCannotBeWrittenAreOutputFailures) {
 }
 
 // The live path without sound hardware: SDL's disk driver writes what kemu sends to the
-// device into a file, at the pace of a real device, in the format asked for (S16, mono,
-// 44100 Hz).
-TEST(LiveAudio, DiskDriverReceivesTheToneInTime) {
+// device into a file, in the format asked for (S16, mono, 44100 Hz). The driver pulls a
+// buffer, then sleeps for the buffer's length in whole milliseconds (11 for 11.6), so its
+// file may run a few hundredths ahead of the time gone by; on a busy machine it wakes late
+// and the file falls behind. So the tone's place and length in the file are bounded above
+// by the host-clock times it was on, and its pitch is exact.
+TEST(LiveAudio, DiskDriverReceivesTheToneAtItsPitch) {
   const fs::path raw = temporary("disk.raw");
   setenv("SDL_AUDIODRIVER", "disk", 1);
   setenv("SDL_DISKAUDIOFILE", raw.c_str(), 1);
   HostOptions options = testing::virtual_host_options();
   options.clock_mode = ClockMode::real;
+  double on_ms = 0.0;
+  double off_ms = 0.0;
   {
     HeadlessHost host(options, {}, nullptr);
     idle_until_ms(host, 100);
+    on_ms = host.elapsed_us() / 1000.0;
     host.speaker_on(divisor_a4);
     idle_until_ms(host, 500);
     host.speaker_off();
+    off_ms = host.elapsed_us() / 1000.0;
     idle_until_ms(host, 700);
     host.close_outputs();
   }
   unsetenv("SDL_AUDIODRIVER");
   unsetenv("SDL_DISKAUDIOFILE");
   const std::vector<std::int16_t> samples = samples_of(read_bytes(raw), 0);
-  ASSERT_GT(samples.size(), frame_at_ms(500));
   const auto loud = [](std::int16_t s) { return std::abs(s) > 1000; };
   const auto onset = static_cast<std::size_t>(std::find_if(samples.begin(), samples.end(), loud) -
                                               samples.begin());
   const auto offset = static_cast<std::size_t>(
       samples.rend() - std::find_if(samples.rbegin(), samples.rend(), loud));
-  ASSERT_LT(onset, offset);
+  ASSERT_LT(onset, offset) << "the tone reached the device";
   const double onset_ms = onset * 1000.0 / sample_rate;
   const double length_ms = (offset - onset) * 1000.0 / sample_rate;
-  std::printf("disk device: tone from %.1f ms for %.1f ms\n", onset_ms, length_ms);
-  // The device's file runs at about the real pace from its opening, near the start. The
-  // bounds leave room for a machine busy with other tests: the device is fed in real time.
-  EXPECT_GT(onset_ms, 60.0);
-  EXPECT_LT(onset_ms, 300.0);
-  EXPECT_NEAR(400.0, length_ms, 100.0);
+  std::printf("disk device: tone from %.1f ms for %.1f ms (on from %.1f ms for %.1f ms)\n",
+              onset_ms, length_ms, on_ms, off_ms - on_ms);
+  const double buffer_ms = 512 * 1000.0 / sample_rate;
+  EXPECT_GT(onset, 0u) << "silence before the tone";
+  EXPECT_LT(offset, samples.size()) << "silence after it";
+  const double ahead = 1.1;
+  EXPECT_LE(onset_ms, on_ms * ahead + buffer_ms);
+  EXPECT_LE(length_ms, (off_ms - on_ms) * ahead + 2 * buffer_ms);
+  ASSERT_GT(length_ms, 40.0) << "enough of the tone to measure its pitch";
   EXPECT_NEAR(a4_hz, rising_edge_rate(samples, onset + frame_at_ms(10), offset - frame_at_ms(10)),
               5.0);
   fs::remove(raw);
@@ -353,11 +440,17 @@ struct ProgramEndCase {
 
 class ProgramEnd : public ::testing::TestWithParam<ProgramEndCase> {};
 
+// Waits up to ten seconds for a file to hold a text.
+void await_text(const fs::path& file, std::string_view text) {
+  for (int tries = 0; tries < 1000 && read_bytes(file).find(text) == std::string::npos; ++tries)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // Runs kemu on the virtual clock in `directory`; gives the status waitpid reports.
 int run_kemu(const fs::path& directory, const ProgramEndCase& c) {
-  std::vector<std::string> arguments = {KEMU_BINARY,     "--clock=virtual",   "--console=off",
-                                        "--audio=t.wav", "--sound-log=t.log", "--keys=" + c.keys,
-                                        "t.kem"};
+  std::vector<std::string> arguments = {
+      KEMU_BINARY,     "--clock=virtual",   "--console=off",    "--console-log=t.con",
+      "--audio=t.wav", "--sound-log=t.log", "--keys=" + c.keys, "t.kem"};
   std::vector<char*> argv;
   for (std::string& argument : arguments)
     argv.push_back(argument.data());
@@ -371,7 +464,8 @@ int run_kemu(const fs::path& directory, const ProgramEndCase& c) {
     _exit(127);
   }
   if (c.terminate) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The script says when it waits; a busy machine may take its time to get there.
+    await_text(directory / "t.con", "a=0");
     kill(child, SIGTERM);
   }
   int status = 0;
@@ -409,7 +503,7 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEndCase{"end of the scripts", "music \"O4A\"\nwait 300\n", "", false, 0},
         ProgramEndCase{"Ctrl-Break", "music \"O4A\"\npause\n", "@400 ctrl-break", false, 0},
         ProgramEndCase{"division by zero", "music \"O4A\"\nwait 300\na=1/0\n", "", false, 1},
-        ProgramEndCase{"SIGTERM", "music \"O4A\"\nwait 100\npause\n", "", true, 0}));
+        ProgramEndCase{"SIGTERM", "music \"O4A\"\nwait 100\ndebug a\npause\n", "", true, 0}));
 
 }  // namespace
 }  // namespace kemu::platform

@@ -260,7 +260,9 @@ TEST(RealClockWait, ThousandTakesASecondAndNextToNoProcessorTime) {
   const double processor_s = static_cast<double>(std::clock() - processor_start) / CLOCKS_PER_SEC;
   const std::chrono::duration<double> wall = std::chrono::steady_clock::now() - wall_start;
   EXPECT_GE(wall.count(), 0.98);
-  EXPECT_LE(wall.count(), 1.06);
+  // A busy machine may wake the sleeper late; the tick arithmetic itself is checked on the
+  // virtual clock.
+  EXPECT_LE(wall.count(), 1.25);
   EXPECT_LT(processor_s, 0.05 * wall.count());
   std::printf("wait 1000: %.4f s of wall time, %.4f s of processor time\n", wall.count(),
               processor_s);

@@ -30,26 +30,40 @@ await_kemu() {
   wait "$1" || kemu_status=$?
 }
 
+# Runs a command every tenth of a second until it succeeds, for at most 10 seconds: the
+# window and the files appear when kemu gets round to them, later on a busy machine.
+eventually() {
+  local tries=100
+  until "$@"; do
+    tries=$((tries - 1))
+    [ "$tries" -gt 0 ] || return 1
+    sleep 0.1
+  done
+}
+
 # The number of pixels in which two pictures differ.
 differing_pixels() {
   compare -metric AE "$1" "$2" null: 2>&1 || true
 }
 
 echo "== the window shows the screen, F12 saves it, typed keys reach the script"
-printf 'line 0,0,639,199\r\nbox 10,10,100,50\r\npset 320,100\r\npause\r\ndebug a\r\n' > draw.kem
+printf 'line 0,0,639,199\r\nbox 10,10,100,50\r\npset 320,100\r\ndebug b\r\npause\r\ndebug a\r\n' \
+  > draw.kem
 "$kemu" --scale=2 --aspect=square --palette=white --console=off --console-log=draw.log \
   draw.kem 2> draw.err &
 kemu_pid=$!
 window=$(window_of_kemu) || fail "no window appeared"
-sleep 0.5
-import -window "$window" capture.png
+eventually grep -q "b=0" draw.log || fail "the script did not draw"
 xdotool windowfocus --sync "$window" key F12
-sleep 0.5
+eventually grep -q "saved the screen as kemu-1.png" draw.err || fail "F12 did not name its file"
 [ -f kemu-1.png ] || fail "F12 saved no kemu-1.png"
-grep -q "saved the screen as kemu-1.png" draw.err || fail "F12 did not name its file"
 convert kemu-1.png -scale 200% expected.png
+window_shows_the_screen() {
+  import -window "$window" capture.png &&
+    [ "$(differing_pixels capture.png expected.png)" = 0 ]
+}
+eventually window_shows_the_screen || fail "the window differs from the screen"
 [ "$(identify -format '%wx%h' capture.png)" = 1280x400 ] || fail "the window is not 1280x400"
-[ "$(differing_pixels capture.png expected.png)" = 0 ] || fail "the window differs from the screen"
 [ "$(identify -format '%x %y' kemu-1.png)" = "6 5" ] || fail "the PNG records no LCD pixel aspect"
 xdotool key x
 await_kemu $kemu_pid
