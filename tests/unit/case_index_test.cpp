@@ -3,12 +3,13 @@
 #include "platform/case_index.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include "temporary_directory.h"
 
 namespace kemu::platform {
 namespace {
@@ -17,11 +18,7 @@ namespace fs = std::filesystem;
 
 class CaseIndexTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kemu-case-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
-  }
+  void SetUp() override { directory_ = testing::fresh_temporary_directory("kemu-case"); }
   void TearDown() override { fs::remove_all(directory_); }
   void make(const char* name) { std::ofstream(directory_ / name) << name; }
   // Long enough for the directory's times to be trusted (they advance in steps of a tick).

@@ -19,6 +19,7 @@
 
 #include "platform/dos_text.h"
 #include "platform/dos_wildcard.h"
+#include "temporary_directory.h"
 
 namespace kemu::platform {
 namespace {
@@ -33,7 +34,7 @@ struct WildcardCase {
   bool matches;
 };
 
-class DosWildcard : public testing::TestWithParam<WildcardCase> {};
+class DosWildcard : public ::testing::TestWithParam<WildcardCase> {};
 
 TEST_P(DosWildcard, MatchesAsDosDoes) {
   EXPECT_EQ(dos_wildcard_match(GetParam().pattern, GetParam().name), GetParam().matches)
@@ -42,7 +43,7 @@ TEST_P(DosWildcard, MatchesAsDosDoes) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosPatterns, DosWildcard,
-    testing::Values(
+    ::testing::Values(
         // `*` alone has an empty extension part; `*.*` matches every name.
         WildcardCase{"*", "README", true}, WildcardCase{"*", "README.TXT", false},
         WildcardCase{"*.*", "README.TXT", true}, WildcardCase{"*.*", "README", true},
@@ -89,7 +90,7 @@ struct LineCase {
   std::vector<std::string> lines;  // every line read_line gives before it returns false
 };
 
-class DosTextLines : public testing::TestWithParam<LineCase> {};
+class DosTextLines : public ::testing::TestWithParam<LineCase> {};
 
 TEST_P(DosTextLines, ReadsLinesAsFgetsWouldFromTranslatedText) {
   const FilePointer file = file_holding(GetParam().bytes);
@@ -106,7 +107,7 @@ TEST_P(DosTextLines, ReadsLinesAsFgetsWouldFromTranslatedText) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosTexts, DosTextLines,
-    testing::Values(
+    ::testing::Values(
         LineCase{
             "CrLfLines", "one\r\ntwo\r\n", 255, {"one\n", "two\n"}
 },
@@ -129,7 +130,7 @@ INSTANTIATE_TEST_SUITE_P(
                  255,
                  {std::string(255, 'x'), "\n"}},
         LineCase{"CrNotCountedAgainstTheLimit", "ab\r\r\rc\r\nd", 3, {"abc", "\n", "d"}}),
-    [](const testing::TestParamInfo<LineCase>& case_info) { return case_info.param.name; });
+    [](const ::testing::TestParamInfo<LineCase>& case_info) { return case_info.param.name; });
 
 struct AllCase {
   const char* name;
@@ -138,7 +139,7 @@ struct AllCase {
   std::string text;
 };
 
-class DosTextAll : public testing::TestWithParam<AllCase> {};
+class DosTextAll : public ::testing::TestWithParam<AllCase> {};
 
 TEST_P(DosTextAll, ReadsTheRestUpToTheLimit) {
   const FilePointer file = file_holding(GetParam().bytes);
@@ -149,14 +150,14 @@ TEST_P(DosTextAll, ReadsTheRestUpToTheLimit) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosTexts, DosTextAll,
-    testing::Values(AllCase{"Translated", "a\r\nb\r\n", 100, "a\nb\n"},
-                    AllCase{"StopsAtCtrlZ",
-                            "a\r\nb\x1a"
-                            "c\n",
-                            100, "a\nb"},
-                    AllCase{"LimitCountsTranslatedBytes", "a\r\r\rbcd", 2, "ab"},
-                    AllCase{"Empty", "", 100, ""}),
-    [](const testing::TestParamInfo<AllCase>& case_info) { return case_info.param.name; });
+    ::testing::Values(AllCase{"Translated", "a\r\nb\r\n", 100, "a\nb\n"},
+                      AllCase{"StopsAtCtrlZ",
+                              "a\r\nb\x1a"
+                              "c\n",
+                              100, "a\nb"},
+                      AllCase{"LimitCountsTranslatedBytes", "a\r\r\rbcd", 2, "ab"},
+                      AllCase{"Empty", "", 100, ""}),
+    [](const ::testing::TestParamInfo<AllCase>& case_info) { return case_info.param.name; });
 
 TEST(DosTextReader, LinesAndRestShareOnePosition) {
   const FilePointer file = file_holding(
@@ -188,13 +189,11 @@ TEST(DosTextReader, ZeroLengthLineReadsNothing) {
 
 // A temporary tree: <root>/c is mounted as C:, <root>/d as D:, and the test starts in
 // <root>/c. The working directory is put back and the tree removed afterwards.
-class DosTree : public testing::Test {
+class DosTree : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_directory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kemu-names-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = fs::canonical(testing::fresh_temporary_directory("kemu-names"));
     for (const char* directory : {"c/sub/deep", "c/Docs", "c/ソ", "c/odd", "d/dsub"}) {
       fs::create_directories(root_ / directory);
     }
@@ -265,7 +264,7 @@ struct MappingCase {
   std::string host_path;  // under the tree; empty when the name must map to nothing
 };
 
-class DosFindExisting : public DosTree, public testing::WithParamInterface<MappingCase> {};
+class DosFindExisting : public DosTree, public ::testing::WithParamInterface<MappingCase> {};
 
 TEST_P(DosFindExisting, MapsTheNameOntoTheEntryItNames) {
   EXPECT_EQ(two_drives().find_existing(GetParam().dos_name), under_root(GetParam().host_path))
@@ -274,7 +273,7 @@ TEST_P(DosFindExisting, MapsTheNameOntoTheEntryItNames) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosNames, DosFindExisting,
-    testing::Values(
+    ::testing::Values(
         // Case-insensitive lookup; an exact match wins; else the first in byte order.
         MappingCase{"lower.txt", "c/lower.txt"}, MappingCase{"LOWER.TXT", "c/lower.txt"},
         MappingCase{"mixed.txt", "c/MIXED.Txt"}, MappingCase{"EXACT.DAT", "c/EXACT.DAT"},
@@ -304,7 +303,7 @@ INSTANTIATE_TEST_SUITE_P(
         MappingCase{"LOWER.*", ""}, MappingCase{"S?B\\DEEP", ""},
         MappingCase{"\"LOWER.TXT\"", ""}));
 
-class DosPathForCreate : public DosTree, public testing::WithParamInterface<MappingCase> {};
+class DosPathForCreate : public DosTree, public ::testing::WithParamInterface<MappingCase> {};
 
 TEST_P(DosPathForCreate, ReusesAMatchOrNamesANewEntry) {
   EXPECT_EQ(two_drives().path_for_create(GetParam().dos_name), under_root(GetParam().host_path))
@@ -313,15 +312,15 @@ TEST_P(DosPathForCreate, ReusesAMatchOrNamesANewEntry) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosNames, DosPathForCreate,
-    testing::Values(MappingCase{"KEMU.VAL", "c/kemu.val"}, MappingCase{"exact.dat", "c/exact.dat"},
-                    MappingCase{"NEW.TXT", "c/NEW.TXT"}, MappingCase{"\x95\xb6.TXT", "c/文.TXT"},
-                    MappingCase{"new\x80.txt", "c/new\x80.txt"},  // does not convert: the raw bytes
-                    MappingCase{"SUB\\DEEP\\NEW", "c/sub/deep/NEW"},
-                    MappingCase{"\x83\x5c\\NEW", "c/ソ/NEW"},
-                    MappingCase{"D:\\DSUB\\NEW.TXT", "d/dsub/NEW.TXT"},
-                    MappingCase{"NOSUCH\\NEW.TXT", ""}, MappingCase{"LOWER.TXT\\NEW", ""},
-                    MappingCase{"SUB\\", ""}, MappingCase{"SUB\\..", ""}, MappingCase{"A<B", ""},
-                    MappingCase{"NEW?.TXT", ""}, MappingCase{"E:\\NEW", ""}, MappingCase{"", ""}));
+    ::testing::Values(
+        MappingCase{"KEMU.VAL", "c/kemu.val"}, MappingCase{"exact.dat", "c/exact.dat"},
+        MappingCase{"NEW.TXT", "c/NEW.TXT"}, MappingCase{"\x95\xb6.TXT", "c/文.TXT"},
+        MappingCase{"new\x80.txt", "c/new\x80.txt"},  // does not convert: the raw bytes
+        MappingCase{"SUB\\DEEP\\NEW", "c/sub/deep/NEW"}, MappingCase{"\x83\x5c\\NEW", "c/ソ/NEW"},
+        MappingCase{"D:\\DSUB\\NEW.TXT", "d/dsub/NEW.TXT"}, MappingCase{"NOSUCH\\NEW.TXT", ""},
+        MappingCase{"LOWER.TXT\\NEW", ""}, MappingCase{"SUB\\", ""}, MappingCase{"SUB\\..", ""},
+        MappingCase{"A<B", ""}, MappingCase{"NEW?.TXT", ""}, MappingCase{"E:\\NEW", ""},
+        MappingCase{"", ""}));
 
 struct OpenCase {
   const char* dos_name;
@@ -329,7 +328,7 @@ struct OpenCase {
   bool opens;
 };
 
-class DosOpen : public DosTree, public testing::WithParamInterface<OpenCase> {};
+class DosOpen : public DosTree, public ::testing::WithParamInterface<OpenCase> {};
 
 TEST_P(DosOpen, OpensOnlyWhatTheModeAllows) {
   const FilePointer file = two_drives().open(GetParam().dos_name, GetParam().mode);
@@ -337,13 +336,14 @@ TEST_P(DosOpen, OpensOnlyWhatTheModeAllows) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DosNames, DosOpen,
-                         testing::Values(OpenCase{"LOWER.TXT", FileMode::read_binary, true},
-                                         OpenCase{"MISSING.TXT", FileMode::read_binary, false},
-                                         OpenCase{"SUB", FileMode::read_binary, false},
-                                         OpenCase{"SUB", FileMode::write_binary, false},
-                                         OpenCase{"SUB\\NEW.TXT", FileMode::write_binary, true},
-                                         OpenCase{"NOSUCH\\NEW.TXT", FileMode::write_binary, false},
-                                         OpenCase{"NEW>.TXT", FileMode::write_binary, false}));
+                         ::testing::Values(OpenCase{"LOWER.TXT", FileMode::read_binary, true},
+                                           OpenCase{"MISSING.TXT", FileMode::read_binary, false},
+                                           OpenCase{"SUB", FileMode::read_binary, false},
+                                           OpenCase{"SUB", FileMode::write_binary, false},
+                                           OpenCase{"SUB\\NEW.TXT", FileMode::write_binary, true},
+                                           OpenCase{"NOSUCH\\NEW.TXT", FileMode::write_binary,
+                                                    false},
+                                           OpenCase{"NEW>.TXT", FileMode::write_binary, false}));
 
 TEST_F(DosTree, WritingACapitalNameOverwritesTheLowerCaseFile) {
   const DosFileSystem files = two_drives();
@@ -377,7 +377,7 @@ struct SearchCase {
   std::vector<std::string> names;
 };
 
-class DosFindFiles : public DosTree, public testing::WithParamInterface<SearchCase> {};
+class DosFindFiles : public DosTree, public ::testing::WithParamInterface<SearchCase> {};
 
 TEST_P(DosFindFiles, ListsMatchingOrdinaryFilesSortedInCapitals) {
   std::vector<std::string> names;
@@ -389,7 +389,7 @@ TEST_P(DosFindFiles, ListsMatchingOrdinaryFilesSortedInCapitals) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosSearches, DosFindFiles,
-    testing::Values(
+    ::testing::Values(
         // No directories, no dot-files; exact.dat and EXACT.DAT are one DOS name.
         SearchCase{
             "*.*",
@@ -434,7 +434,7 @@ struct TimestampCase {
   std::uint16_t dos_time;
 };
 
-class DosFileTimes : public DosTree, public testing::WithParamInterface<TimestampCase> {};
+class DosFileTimes : public DosTree, public ::testing::WithParamInterface<TimestampCase> {};
 
 TEST_P(DosFileTimes, PacksTheLocalModificationTime) {
   const TimestampCase& c = GetParam();
@@ -460,15 +460,15 @@ TEST_P(DosFileTimes, PacksTheLocalModificationTime) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosSearches, DosFileTimes,
-    testing::Values(TimestampCase{2023, 5, 17, 13, 45, 31, (43 << 9) | (5 << 5) | 17,
-                                  (13 << 11) | (45 << 5) | 15},
-                    TimestampCase{1980, 1, 1, 0, 0, 0, (1 << 5) | 1, 0},
-                    TimestampCase{2107, 12, 31, 23, 59, 59, (127 << 9) | (12 << 5) | 31,
-                                  (23 << 11) | (59 << 5) | 29},
-                    // Outside what DOS can hold: the nearest end.
-                    TimestampCase{1975, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},
-                    TimestampCase{2110, 6, 1, 12, 0, 0, (127 << 9) | (12 << 5) | 31,
-                                  (23 << 11) | (59 << 5) | 29}));
+    ::testing::Values(TimestampCase{2023, 5, 17, 13, 45, 31, (43 << 9) | (5 << 5) | 17,
+                                    (13 << 11) | (45 << 5) | 15},
+                      TimestampCase{1980, 1, 1, 0, 0, 0, (1 << 5) | 1, 0},
+                      TimestampCase{2107, 12, 31, 23, 59, 59, (127 << 9) | (12 << 5) | 31,
+                                    (23 << 11) | (59 << 5) | 29},
+                      // Outside what DOS can hold: the nearest end.
+                      TimestampCase{1975, 6, 1, 12, 0, 0, (1 << 5) | 1, 0},
+                      TimestampCase{2110, 6, 1, 12, 0, 0, (127 << 9) | (12 << 5) | 31,
+                                    (23 << 11) | (59 << 5) | 29}));
 
 // ---- Drives and current directories ----
 
@@ -479,7 +479,7 @@ struct DriveCase {
   std::string text;
 };
 
-class DosInitialDrive : public DosTree, public testing::WithParamInterface<DriveCase> {};
+class DosInitialDrive : public DosTree, public ::testing::WithParamInterface<DriveCase> {};
 
 TEST_P(DosInitialDrive, IsTheDriveHoldingTheWorkingDirectory) {
   std::map<char, fs::path> mounts;
@@ -493,7 +493,7 @@ TEST_P(DosInitialDrive, IsTheDriveHoldingTheWorkingDirectory) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosDrives, DosInitialDrive,
-    testing::Values(
+    ::testing::Values(
         DriveCase{
             {{'C', "c"}, {'D', "d"}},
             "c/sub/deep", 2, "C:\\sub\\deep"
@@ -573,7 +573,7 @@ struct ChangeCase {
   std::string text;
 };
 
-class DosChangeDirectory : public DosTree, public testing::WithParamInterface<ChangeCase> {};
+class DosChangeDirectory : public DosTree, public ::testing::WithParamInterface<ChangeCase> {};
 
 TEST_P(DosChangeDirectory, MovesTheWorkingDirectoryOfTheCurrentDrive) {
   DosFileSystem files = two_drives();
@@ -585,16 +585,16 @@ TEST_P(DosChangeDirectory, MovesTheWorkingDirectoryOfTheCurrentDrive) {
 
 INSTANTIATE_TEST_SUITE_P(
     DosDrives, DosChangeDirectory,
-    testing::Values(ChangeCase{"SUB", true, "c/sub", "C:\\sub"},
-                    ChangeCase{"\\SUB\\DEEP", true, "c/sub/deep", "C:\\sub\\deep"},
-                    ChangeCase{"sub\\deep\\..", true, "c/sub", "C:\\sub"},
-                    ChangeCase{"C:DOCS", true, "c/Docs", "C:\\Docs"},
-                    ChangeCase{"\x83\x5c", true, "c/ソ", "C:\\\x83\x5c"},
-                    ChangeCase{"..", true, "c", "C:\\"}, ChangeCase{"\\", true, "c", "C:\\"},
-                    ChangeCase{"MISSING", false, "c", "C:\\"},
-                    ChangeCase{"LOWER.TXT", false, "c", "C:\\"},
-                    ChangeCase{"E:\\", false, "c", "C:\\"}, ChangeCase{"", false, "c", "C:\\"},
-                    ChangeCase{"S?B", false, "c", "C:\\"}));
+    ::testing::Values(ChangeCase{"SUB", true, "c/sub", "C:\\sub"},
+                      ChangeCase{"\\SUB\\DEEP", true, "c/sub/deep", "C:\\sub\\deep"},
+                      ChangeCase{"sub\\deep\\..", true, "c/sub", "C:\\sub"},
+                      ChangeCase{"C:DOCS", true, "c/Docs", "C:\\Docs"},
+                      ChangeCase{"\x83\x5c", true, "c/ソ", "C:\\\x83\x5c"},
+                      ChangeCase{"..", true, "c", "C:\\"}, ChangeCase{"\\", true, "c", "C:\\"},
+                      ChangeCase{"MISSING", false, "c", "C:\\"},
+                      ChangeCase{"LOWER.TXT", false, "c", "C:\\"},
+                      ChangeCase{"E:\\", false, "c", "C:\\"}, ChangeCase{"", false, "c", "C:\\"},
+                      ChangeCase{"S?B", false, "c", "C:\\"}));
 
 }  // namespace
 }  // namespace kemu::platform

@@ -1,13 +1,13 @@
 // The file list: patterns, directory parts, sorting, the walk, lookups by number, the
 // published count and entries as a started program sees them.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "temporary_directory.h"
 #include "test_host.h"
 #include "vars/file_list.h"
 #include "vars/shared_service.h"
@@ -64,9 +64,7 @@ class FileListTest : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_directory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kemu-list-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = fs::canonical(pattern);
+    root_ = fs::canonical(testing::fresh_temporary_directory("kemu-list"));
     fs::create_directories(root_ / "pics");
     fs::create_directories(root_ / "d.pcx");  // a directory: never listed
     for (const char* name : {"b.pcx", "a.pcx", "C.PCX", "x.bmp", ".hidden.pcx", "ソ.pcx",

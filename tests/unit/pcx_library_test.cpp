@@ -2,12 +2,12 @@
 #include "screen/pcx_library.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "temporary_directory.h"
 #include "test_host.h"
 
 namespace kemu::screen {
@@ -18,9 +18,7 @@ namespace fs = std::filesystem;
 class PcxLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kemu-load-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing::fresh_temporary_directory("kemu-load");
     ASSERT_EQ(pcx_init(interpreter()), 0);
   }
   void TearDown() override {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "screen/pcx_decoder.h"
+#include "temporary_directory.h"
 
 namespace kemu::screen {
 namespace {
@@ -70,9 +71,7 @@ bool run(const std::string& command) {
 class RealPcxFiles : public ::testing::TestWithParam<Picture> {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kemu-pcx-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    directory_ = pattern;
+    directory_ = testing::fresh_temporary_directory("kemu-pcx");
     for (const char* tool : {"ppmtopcx", "pcxtoppm", "convert"}) {
       ASSERT_TRUE(run(std::string("command -v ") + tool + " >/dev/null"))
           << tool << " is missing: build.sh installs netpbm and imagemagick";

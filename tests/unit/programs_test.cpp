@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "host/programs.h"
+#include "temporary_directory.h"
 #include "test_host.h"
 
 namespace kemu::host {
@@ -81,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 class ProgramSearch : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kemu-programs-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = testing::fresh_temporary_directory("kemu-programs");
     fs::create_directories(root_ / "work");
     fs::create_directories(root_ / "bin");
     old_directory_ = fs::current_path();

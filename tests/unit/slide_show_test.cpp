@@ -1,7 +1,6 @@
 // Screen images, vram$, gmem$ and pattern run from scripts: what reaches the screen and
 // work_buffer under every put mode, at the image origin, and what the console says.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +12,7 @@
 #include "core/run_sequence.h"
 #include "screen/bitmap.h"
 #include "screen/pcx_decoder.h"
+#include "temporary_directory.h"
 #include "test_host.h"
 
 namespace kemu::screen {
@@ -43,9 +43,7 @@ class SlideShow : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_directory_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "kemu-slides-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
+    root_ = testing::fresh_temporary_directory("kemu-slides");
     fs::current_path(root_);
     write("full.pcx", filled_pcx(80, 200, 0xF0));
     write("small.pcx", filled_pcx(1, 1, 0x3C));

@@ -12,6 +12,7 @@
 
 #include "core/interpreter.h"
 #include "platform/file_replace.h"
+#include "temporary_directory.h"
 #include "test_host.h"
 #include "varfile/transfer.h"
 #include "varfile/variable_file.h"
@@ -35,11 +36,7 @@ void put(const fs::path& path, const std::string& bytes) {
 // A fresh directory per test, removed afterwards.
 class Directory : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "kemu-varfile-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-  }
+  void SetUp() override { root_ = testing::fresh_temporary_directory("kemu-varfile"); }
   void TearDown() override { fs::remove_all(root_); }
   // Every name in the directory, hidden ones included.
   std::vector<std::string> names() const {
