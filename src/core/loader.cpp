@@ -7,7 +7,7 @@
 #include "core/jumps.h"
 #include "core/statement_table.h"
 #include "core/text_routines.h"
-#include "platform/dos_text.h"
+#include "platform/files/dos_text.h"
 #include "platform/host.h"
 #include "vars/assignment.h"
 

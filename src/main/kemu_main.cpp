@@ -8,7 +8,7 @@
 #include "core/process_exit.h"
 #include "core/run_sequence.h"
 #include "platform/host_factory.h"
-#include "platform/host_options.h"
+#include "platform/options/host_options.h"
 #include "platform/output_files.h"
 
 namespace {

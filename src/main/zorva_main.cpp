@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos_names.h"
-#include "platform/program_output.h"
+#include "platform/files/dos_names.h"
+#include "platform/programs/program_output.h"
 #include "reader/data_reader.h"
 
 int main(int argc, char** argv) {

@@ -10,8 +10,8 @@
 #include <csignal>
 #include <filesystem>
 
-#include "platform/programs.h"
-#include "platform/screenshot.h"
+#include "platform/capture/screenshot.h"
+#include "platform/programs/programs.h"
 
 namespace kemu::platform {
 

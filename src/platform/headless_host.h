@@ -10,19 +10,19 @@
 #include <string>
 #include <vector>
 
-#include "platform/console_sink.h"
-#include "platform/dos_names.h"
-#include "platform/file_replace.h"
-#include "platform/gif_recorder.h"
+#include "platform/capture/gif_recorder.h"
+#include "platform/clock/host_clock.h"
+#include "platform/console/console_sink.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/file_replace.h"
 #include "platform/host.h"
-#include "platform/host_clock.h"
-#include "platform/host_options.h"
-#include "platform/key_buffer.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_buffer.h"
+#include "platform/keys/key_script.h"
+#include "platform/options/host_options.h"
 #include "platform/output_files.h"
-#include "platform/screen_memory.h"
-#include "platform/speaker.h"
-#include "platform/text_screen.h"
+#include "platform/screen/screen_memory.h"
+#include "platform/screen/text_screen.h"
+#include "platform/sound/speaker.h"
 
 namespace kemu::platform {
 

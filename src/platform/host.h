@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/screen_memory.h"
+#include "platform/screen/screen_memory.h"
 
 namespace kemu::platform {
 

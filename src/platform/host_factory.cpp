@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "platform/headless_host.h"
-#include "platform/key_script.h"
-#include "platform/window_host.h"
+#include "platform/keys/key_script.h"
+#include "platform/window/window_host.h"
 
 namespace kemu::platform {
 

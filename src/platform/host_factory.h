@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/host.h"
-#include "platform/host_options.h"
+#include "platform/options/host_options.h"
 
 namespace kemu::platform {
 

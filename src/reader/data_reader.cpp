@@ -7,8 +7,8 @@
 #include <new>
 #include <optional>
 
-#include "platform/dos_names.h"
-#include "platform/dos_text.h"
+#include "platform/files/dos_names.h"
+#include "platform/files/dos_text.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 

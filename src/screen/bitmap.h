@@ -1,7 +1,7 @@
 // The one bitmap layout of the screen subsystem: 640 x 200 pixels, one bit each (1 = lit),
 // the leftmost pixel in the most significant bit, even rows in bank 0 and odd rows in bank
 // 1. An off-screen BankedBitmap holds bank 1 right after bank 0's 8000 bytes; the screen
-// holds it 8192 bytes after bank 0 (platform/screen_memory.h), so copies between the two
+// holds it 8192 bytes after bank 0 (platform/screen/screen_memory.h), so copies between the two
 // go bank by bank. Nothing here writes outside a bitmap: callers pass coordinates within
 // the limits below.
 #pragma once
@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/screen_memory.h"
+#include "platform/screen/screen_memory.h"
 
 namespace kemu::screen {
 

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "platform/screen_memory.h"
+#include "platform/screen/screen_memory.h"
 #include "screen/bitmap.h"
 #include "screen/put_mode.h"
 

@@ -2,7 +2,7 @@
 #include "screen/video.h"
 
 #include "platform/host.h"
-#include "platform/text_screen.h"
+#include "platform/screen/text_screen.h"
 
 namespace kemu::screen {
 

@@ -8,8 +8,8 @@
 
 #include "core/interpreter.h"
 #include "core/text_routines.h"
+#include "platform/console/sjis.h"
 #include "platform/host.h"
-#include "platform/sjis.h"
 
 namespace kemu::vars {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/shared_channel.h"
+#include "platform/shared/shared_channel.h"
 #include "vars/variable_store.h"
 
 namespace kemu::vars {

@@ -13,7 +13,7 @@
 #include "core/process_exit.h"
 #include "core/text_routines.h"
 #include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The case-insensitive directory index: the first name in byte order, and a directory read
 // again once it changes, whether it was read just after a change or long after.
-#include "platform/case_index.h"
+#include "platform/files/case_index.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of the DOS file layer: wildcard matching, the name mapper with its drives and
 // directories, directory search, and DOS text-mode reading.
-#include "platform/dos_names.h"
+#include "platform/files/dos_names.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/dos_text.h"
-#include "platform/dos_wildcard.h"
+#include "platform/files/dos_text.h"
+#include "platform/files/dos_wildcard.h"
 #include "temporary_directory.h"
 
 namespace kemu::platform {

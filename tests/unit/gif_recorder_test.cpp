@@ -1,6 +1,6 @@
 // The GIF recording: one frame for every change of the picture, each lasting until the next
 // change, read back with giflib.
-#include "platform/gif_recorder.h"
+#include "platform/capture/gif_recorder.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include <ctime>
 #include <optional>
 
-#include "platform/host_clock.h"
+#include "platform/clock/host_clock.h"
 
 namespace kemu::platform {
 namespace {

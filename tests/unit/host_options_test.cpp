@@ -1,5 +1,5 @@
 // The host options: what each value sets, and the values refused before anything runs.
-#include "platform/host_options.h"
+#include "platform/options/host_options.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/key_buffer.h"
-#include "platform/key_names.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_buffer.h"
+#include "platform/keys/key_names.h"
+#include "platform/keys/key_script.h"
 
 namespace kemu::platform {
 namespace {

@@ -12,8 +12,8 @@
 #include <sstream>
 #include <string>
 
-#include "platform/program_output.h"
-#include "platform/programs.h"
+#include "platform/programs/program_output.h"
+#include "platform/programs/programs.h"
 #include "vars/shared_service.h"
 
 namespace kemu::platform {

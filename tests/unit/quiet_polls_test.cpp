@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/clock/host_clock.h"
 #include "platform/headless_host.h"
-#include "platform/host_clock.h"
 #include "test_host.h"
 
 namespace kemu::platform {

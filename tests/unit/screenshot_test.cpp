@@ -8,8 +8,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host_options.h"
-#include "platform/screenshot.h"
+#include "platform/capture/screenshot.h"
+#include "platform/options/host_options.h"
 
 namespace kemu::platform {
 namespace {

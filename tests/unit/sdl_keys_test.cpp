@@ -1,6 +1,6 @@
 // The host keyboard as the palmtop's key words: keys without text, Ctrl and Alt forms, and
 // the keys that belong to the window.
-#include "platform/sdl_keys.h"
+#include "platform/window/sdl_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/shared_channel.h"
+#include "platform/shared/shared_channel.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
 

@@ -1,5 +1,5 @@
 // Tests of the Shift-JIS helpers: lead bytes, conversions both ways and the console stream.
-#include "platform/sjis.h"
+#include "platform/console/sjis.h"
 
 #include <gtest/gtest.h>
 

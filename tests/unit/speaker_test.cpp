@@ -24,10 +24,10 @@
 #include "core/executor.h"
 #include "core/interpreter.h"
 #include "core/loader.h"
+#include "platform/clock/host_clock.h"
 #include "platform/headless_host.h"
-#include "platform/host_clock.h"
-#include "platform/speaker_feed.h"
-#include "platform/square_wave.h"
+#include "platform/sound/speaker_feed.h"
+#include "platform/sound/square_wave.h"
 #include "test_host.h"
 
 namespace kemu::platform {

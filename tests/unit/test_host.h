@@ -9,7 +9,7 @@
 
 #include "core/interpreter.h"
 #include "platform/headless_host.h"
-#include "platform/key_script.h"
+#include "platform/keys/key_script.h"
 
 namespace kemu::testing {
 

@@ -2,8 +2,8 @@
 // bytes, wrapping, scrolling and double-byte characters.
 #include <gtest/gtest.h>
 
-#include "platform/bios_font.h"
-#include "platform/text_screen.h"
+#include "platform/screen/bios_font.h"
+#include "platform/screen/text_screen.h"
 
 namespace kemu::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "core/interpreter.h"
-#include "platform/file_replace.h"
+#include "platform/files/file_replace.h"
 #include "temporary_directory.h"
 #include "test_host.h"
 #include "varfile/transfer.h"

@@ -11,7 +11,7 @@
 #include "core/loader.h"
 #include "host/timing.h"
 #include "host/wait_pause.h"
-#include "platform/host_clock.h"
+#include "platform/clock/host_clock.h"
 #include "test_host.h"
 
 namespace kemu::host {

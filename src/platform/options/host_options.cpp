@@ -1,0 +1,355 @@
+// The host options of the command line.
+#include "platform/options/host_options.h"
+
+#include "platform/capture/screenshot.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+
+namespace kemu::platform {
+
+namespace {
+
+struct OptionText {
+  std::string name;
+  std::optional<std::string> value;
+};
+
+OptionText split_option(const std::string& argument) {
+  const std::size_t equals = argument.find('=');
+  if (equals == std::string::npos) return {argument, std::nullopt};
+  return {argument.substr(0, equals), argument.substr(equals + 1)};
+}
+
+std::optional<std::int64_t> parse_seconds(const std::string& text) {
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return value;
+}
+
+// Calendar times beyond this many seconds could overflow when run time is added to them.
+constexpr std::int64_t latest_start_time_s = std::int64_t{1} << 53;
+// A keys file is a short text; anything larger is not one.
+constexpr std::uintmax_t largest_keys_file_bytes = 16 * 1024 * 1024;
+
+struct FileContents {
+  std::string text;
+  std::string error;  // empty when the text was read
+};
+
+// The whole of a keys file, read up to its bound, so that a device named by mistake is
+// refused instead of read without end; pipes (a shell's <(...)) are fine.
+FileContents read_keys_file(const std::string& path) {
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) return {{}, "it is a directory"};
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return {{}, "it cannot be opened"};
+  std::string text;
+  char chunk[64 * 1024];
+  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
+    text.append(chunk, static_cast<std::size_t>(file.gcount()));
+    if (text.size() > largest_keys_file_bytes) return {{}, "it is larger than 16 MiB"};
+  }
+  if (file.bad()) return {{}, "it cannot be read"};
+  return {std::move(text), {}};
+}
+
+// Each option with a value: applies it, and gives the error, or an empty text.
+using ValuedOption = std::string (*)(HostOptions&, const std::string& value);
+
+std::string apply_clock(HostOptions& options, const std::string& value) {
+  if (value == "real")
+    options.clock_mode = ClockMode::real;
+  else if (value == "virtual")
+    options.clock_mode = ClockMode::virtual_time;
+  else
+    return "--clock takes real or virtual, not '" + value + "'";
+  return {};
+}
+
+std::string apply_start_time(HostOptions& options, const std::string& value) {
+  options.start_time_s = parse_seconds(value);
+  if (!options.start_time_s || *options.start_time_s < 0 ||
+      *options.start_time_s > latest_start_time_s)
+    return "--start-time takes whole seconds from 0 to 9007199254740992, not '" + value + "'";
+  return {};
+}
+
+std::string apply_keys(HostOptions& options, const std::string& value) {
+  options.keys_text += value + "\n";
+  return {};
+}
+
+std::string apply_keys_file(HostOptions& options, const std::string& value) {
+  const FileContents contents = read_keys_file(value);
+  if (!contents.error.empty())
+    return "cannot read the keys file '" + value + "': " + contents.error;
+  return apply_keys(options, contents.text);
+}
+
+std::string apply_console_log(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--console-log takes a file name";
+  options.console_log = value;
+  return {};
+}
+
+std::string apply_console(HostOptions& options, const std::string& value) {
+  if (value == "utf8")
+    options.console_mirror = ConsoleMirror::utf8;
+  else if (value == "sjis")
+    options.console_mirror = ConsoleMirror::sjis;
+  else if (value == "off")
+    options.console_mirror = ConsoleMirror::off;
+  else
+    return "--console takes utf8, sjis or off, not '" + value + "'";
+  return {};
+}
+
+std::string apply_mount(HostOptions& options, const std::string& value) {
+  const bool drive_form =
+      value.size() >= 3 && std::isalpha(static_cast<unsigned char>(value[0])) && value[1] == ':';
+  if (!drive_form) return "--mount takes X:DIRECTORY, not '" + value + "'";
+  options.mounts[static_cast<char>(std::toupper(static_cast<unsigned char>(value[0])))] =
+      value.substr(2);
+  return {};
+}
+
+std::string apply_sound_log(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--sound-log takes a file name";
+  options.sound_log = value;
+  return {};
+}
+
+std::string apply_audio(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--audio takes a file name";
+  options.audio_file = value;
+  return {};
+}
+
+std::string apply_screenshot(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value))
+    return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  options.screenshot = value;
+  return {};
+}
+
+std::string apply_disk_free(HostOptions& options, const std::string& value) {
+  std::uint64_t bytes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), bytes);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size())
+    return "--disk-free takes a number of bytes, not '" + value + "'";
+  options.disk_free_bytes = bytes;
+  return {};
+}
+
+constexpr int largest_scale = 16;
+
+std::string apply_scale(HostOptions& options, const std::string& value) {
+  int scale = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || scale < 1 ||
+      scale > largest_scale)
+    return "--scale takes a whole number from 1 to 16, not '" + value + "'";
+  options.scale = scale;
+  return {};
+}
+
+std::string apply_aspect(HostOptions& options, const std::string& value) {
+  if (value == "square")
+    options.aspect = PixelAspect::square;
+  else if (value == "lcd")
+    options.aspect = PixelAspect::lcd;
+  else
+    return "--aspect takes square or lcd, not '" + value + "'";
+  return {};
+}
+
+std::string apply_palette(HostOptions& options, const std::string& value) {
+  const std::optional<PaletteName> palette = palette_named(value);
+  if (!palette) return "--palette takes lcd, white or green, not '" + value + "'";
+  options.palette = *palette;
+  return {};
+}
+
+std::string apply_record(HostOptions& options, const std::string& value) {
+  const std::filesystem::path path(value);
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (path.stem().empty() || extension != ".gif")
+    return "--record takes a file name ending in .gif, not '" + value + "'";
+  options.record = path;
+  return {};
+}
+
+// Seconds with up to six decimals, at most 2^40 whole ones.
+std::optional<std::int64_t> parse_microseconds(const std::string& text) {
+  constexpr std::int64_t largest_whole_s = std::int64_t{1} << 40;
+  const std::size_t point = text.find('.');
+  const std::string whole = text.substr(0, point);
+  const std::string fraction = point == std::string::npos ? "" : text.substr(point + 1);
+  if (whole.empty() || fraction.size() > 6 || (point != std::string::npos && fraction.empty()))
+    return std::nullopt;
+  std::int64_t seconds = 0;
+  std::int64_t micros = 0;
+  const auto whole_end = std::from_chars(whole.data(), whole.data() + whole.size(), seconds);
+  if (whole_end.ec != std::errc() || whole_end.ptr != whole.data() + whole.size() || seconds < 0 ||
+      seconds > largest_whole_s)
+    return std::nullopt;
+  for (std::size_t i = 0; i < 6; ++i) {
+    const char digit = i < fraction.size() ? fraction[i] : '0';
+    if (digit < '0' || digit > '9') return std::nullopt;
+    micros = micros * 10 + (digit - '0');
+  }
+  return seconds * 1'000'000 + micros;
+}
+
+std::string apply_max_time(HostOptions& options, const std::string& value) {
+  options.max_time_us = parse_microseconds(value);
+  if (!options.max_time_us)
+    return "--max-time takes seconds (such as 90 or 2.5), not '" + value + "'";
+  return {};
+}
+
+struct ValuedOptionRow {
+  std::string_view name;
+  ValuedOption apply;
+};
+
+// clang-format off
+constexpr ValuedOptionRow valued_options[] = {
+  {"--clock",       apply_clock},
+  {"--start-time",  apply_start_time},
+  {"--keys",        apply_keys},
+  {"--keys-file",   apply_keys_file},
+  {"--console-log", apply_console_log},
+  {"--console",     apply_console},
+  {"--mount",       apply_mount},
+  {"--sound-log",   apply_sound_log},
+  {"--audio",       apply_audio},
+  {"--screenshot",  apply_screenshot},
+  {"--disk-free",   apply_disk_free},
+  {"--scale",       apply_scale},
+  {"--aspect",      apply_aspect},
+  {"--palette",     apply_palette},
+  {"--record",      apply_record},
+  {"--max-time",    apply_max_time},
+};
+// clang-format on
+
+// Applies one host option; gives the error, or an empty text.
+std::string apply_option(HostOptions& options, const std::string& argument) {
+  const OptionText option = split_option(argument);
+  if (!option.value) {
+    if (option.name == "--help")
+      options.show_help = true;
+    else if (option.name == "--version")
+      options.show_version = true;
+    else if (option.name == "--headless")
+      options.headless = true;
+    else if (option.name == "--mute")
+      options.mute = true;
+    else
+      return "unknown option '" + argument + "'";
+    return {};
+  }
+  for (const ValuedOptionRow& row : valued_options) {
+    if (row.name == option.name) return row.apply(options, *option.value);
+  }
+  return "unknown option '" + option.name + "'";
+}
+
+}  // namespace
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments) {
+  CommandLine command_line;
+  for (const std::string& argument : arguments) {
+    if (!argument.starts_with("--")) {
+      command_line.arguments.push_back(argument);
+      continue;
+    }
+    command_line.error = apply_option(command_line.options, argument);
+    if (!command_line.error.empty()) return command_line;
+  }
+  return command_line;
+}
+
+std::string host_options_help() {
+  return R"(Usage: kemu [host options] [switches] [script ...]
+
+Runs KEMU scripts: each script named is compiled and run in turn; with no name,
+the script next to the program (its path with the extension .KEM) is run.
+
+Switches (as on DOS):
+  -? -h -H /? /h /H   print the banner, the usage and the machine report, then
+                      stop (exit status 255)
+  -x /x               any other switch is ignored
+
+Host options:
+  --headless            keep the screen in memory; no window (also when no
+                        display can be opened, which kemu then says once)
+  --scale=N             window pixels per screen pixel, 1..16 (default: the
+                        largest that fits the display, at least 2)
+  --aspect=lcd|square   pixels as tall as on the LCD (default) or square
+  --palette=lcd|white|green
+                        dark on grey-green glass (default), black on white,
+                        or green on black; also the colours of --record
+  --record=FILE.gif     record every frame the screen shows, with its display
+                        time, as an animated GIF
+  --max-time=SECONDS    stop as after a Ctrl-Break after that much host-clock
+                        time (virtual time with --clock=virtual)
+  --clock=real          time passes as on the wall clock (default)
+  --clock=virtual       time stands still while the script computes and jumps
+                        ahead while it waits: instant, repeatable runs
+  --start-time=SECONDS  calendar time at start, in POSIX seconds (0 .. 2^53)
+  --keys=KEYS           keys typed during the run (see below)
+  --keys-file=FILE      the same, read from FILE (at most 16 MiB)
+  --console-log=FILE    append every console byte, unchanged, to FILE
+  --console=utf8        mirror the console on standard output, converted from
+                        Shift-JIS to UTF-8 (default)
+  --console=sjis        mirror the console bytes unchanged
+  --console=off         do not mirror the console
+  --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
+                        unless C: is mounted, it is the host root /
+  --mute                no live sound (the sound log and the WAV file are still
+                        written); live sound plays only on the real clock
+  --sound-log=FILE      write one line for every speaker change to FILE:
+                        "MS on DIVISOR" or "MS off", MS the host-clock time in
+                        milliseconds since the start (three decimals)
+  --audio=FILE.wav      record the speaker into a WAV file (mono, 16-bit,
+                        44100 Hz, in host-clock time, silence included)
+  --screenshot=FILE     at the end of every script run, save the screen to FILE:
+                        .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
+                        "%d" in FILE becomes the run's number (1, 2, ...)
+  --disk-free=BYTES     the files scripts write (variable files) may take BYTES
+                        bytes in all; a write beyond that fails as on a full disk
+  --help                print this text
+  --version             print the version
+
+In the window: F11 or Alt+Enter toggles the full screen, F12 saves the screen as
+kemu-N.png, Ctrl+Pause is Ctrl-Break, and closing the window stops the program.
+
+KEYS is a list of items separated by blanks:
+  @MS        the following keys arrive MS milliseconds after the start
+  +MS        the following keys arrive MS milliseconds after the previous item
+  "text"     each character typed as its key (\" and \\ inside quotes)
+  NAME       enter esc tab backspace space up down left right home end pgup
+             pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
+
+Exit status:
+  0    the scripts ran (errors in a script show on the console)
+  1    a script divided by zero
+  2    a host option was refused; nothing ran
+  3    the scripts ran, but an output could not be written (said on stderr)
+  255  the usage switch was given
+
+Original usage:
+  USAGE:KEMU.EXE [filename]
+    filename = program file name
+)";
+}
+
+}  // namespace kemu::platform

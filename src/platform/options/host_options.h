@@ -1,0 +1,66 @@
+// The host options of the command line ("--name=value"), which say how the emulated
+// machine is presented on Linux; every other argument goes to the interpreter.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/clock/host_clock.h"
+#include "platform/screen/palette.h"
+
+namespace kemu::platform {
+
+// How the window shows the LCD's pixels: square, or as tall as the palmtop's glass has them.
+enum class PixelAspect { square, lcd };
+
+// How console output is mirrored on standard output.
+enum class ConsoleMirror { utf8, sjis, off };
+
+struct HostOptions {
+  ClockMode clock_mode = ClockMode::real;
+  std::optional<std::int64_t> start_time_s;
+  // The typed keys, as the text of --keys and the contents of --keys-file, in order.
+  std::string keys_text;
+  std::optional<std::filesystem::path> console_log;
+  ConsoleMirror console_mirror = ConsoleMirror::utf8;
+  // Where the screen goes at the end of every script run; "%d" becomes the run's number.
+  std::optional<std::string> screenshot;
+  // Drive letter (upper case) to host directory.
+  std::map<char, std::filesystem::path> mounts;
+  // No live sound; the sound log and the WAV recording are still written.
+  bool mute = false;
+  std::optional<std::filesystem::path> sound_log;
+  std::optional<std::filesystem::path> audio_file;
+  // Room for the files the scripts write (variable files), when limited.
+  std::optional<std::uint64_t> disk_free_bytes;
+  // The window: not opened when asked, or when no display opens.
+  bool headless = false;
+  std::optional<int> scale;
+  PixelAspect aspect = PixelAspect::lcd;
+  PaletteName palette = PaletteName::lcd;
+  // Every frame the screen shows, as an animated GIF.
+  std::optional<std::filesystem::path> record;
+  // After this much host-clock time the program stops as after a Ctrl-Break.
+  std::optional<std::int64_t> max_time_us;
+  bool show_help = false;
+  bool show_version = false;
+};
+
+struct CommandLine {
+  HostOptions options;
+  // The switches and script names, in order, without the program name.
+  std::vector<std::string> arguments;
+  // Why the command line was refused; empty when it was accepted.
+  std::string error;
+};
+
+CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// The text that --help prints.
+std::string host_options_help();
+
+}  // namespace kemu::platform
