@@ -105,10 +105,12 @@ int prepare_and_run(Interpreter& interpreter, std::string_view file_name) {
 
 }  // namespace
 
-int run_entry_point(Interpreter& interpreter, std::span<const std::string> arguments) {
+int run_entry_point(Interpreter& interpreter, std::span<const std::string> arguments,
+                    std::size_t names_from) {
   bool seen_name = false;
-  for (const std::string& argument : arguments) {
-    if (is_switch(argument)) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (at < names_from && is_switch(argument)) {
       if (!is_usage_switch(argument)) continue;
       print_usage(interpreter);
       host::machine_info(interpreter);
@@ -120,6 +122,14 @@ int run_entry_point(Interpreter& interpreter, std::span<const std::string> argum
   if (!seen_name) run_default_script(interpreter);
   interpreter.console_write("\r\nthankyou\r\n");
   return 0;
+}
+
+bool usage_only(std::span<const std::string> arguments, std::size_t names_from) {
+  for (std::size_t at = 0; at < arguments.size() && at < names_from; ++at) {
+    if (!is_switch(arguments[at])) return false;
+    if (is_usage_switch(arguments[at])) return true;
+  }
+  return false;
 }
 
 int run_script(Interpreter& interpreter, std::string_view file_name) {

@@ -16,7 +16,12 @@ namespace {
 constexpr int exit_bad_option = 2;
 constexpr int exit_after_usage = 255;
 
-int run(const kemu::platform::HostOptions& options, const std::vector<std::string>& arguments) {
+int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& command_line) {
+  // The usage alone opens no window and no sound device, and so has nothing to say of them.
+  if (kemu::core::usage_only(command_line.arguments, command_line.names_from)) {
+    options.headless = true;
+    options.mute = true;
+  }
   kemu::platform::HostStart start = kemu::platform::make_host(options);
   if (!start.host) {
     std::fprintf(stderr, "kemu: %s\n", start.error.c_str());
@@ -25,7 +30,10 @@ int run(const kemu::platform::HostOptions& options, const std::vector<std::strin
   kemu::core::Interpreter interpreter(*start.host);
   int status = 0;
   try {
-    status = kemu::core::run_entry_point(interpreter, arguments) == 0 ? 0 : exit_after_usage;
+    status = kemu::core::run_entry_point(interpreter, command_line.arguments,
+                                         command_line.names_from) == 0
+                 ? 0
+                 : exit_after_usage;
   } catch (const kemu::core::ProcessExit& exit) {
     status = exit.status;
   }
@@ -41,7 +49,7 @@ int main(int argc, char** argv) {
   const kemu::platform::CommandLine command_line =
       kemu::platform::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (!command_line.error.empty()) {
-    std::fprintf(stderr, "kemu: %s (see kemu --help)\n", command_line.error.c_str());
+    std::fprintf(stderr, "kemu: %s\n", command_line.error.c_str());
     return exit_bad_option;
   }
   if (command_line.options.show_help) {
@@ -52,5 +60,5 @@ int main(int argc, char** argv) {
     std::printf("kemu %s (KEMU.EXE Ver.0.12.08, NAVLIB Version 1.05.00)\n", KEMU_HOST_VERSION);
     return 0;
   }
-  return run(command_line.options, command_line.arguments);
+  return run(command_line.options, command_line);
 }

@@ -60,5 +60,76 @@ INSTANTIATE_TEST_SUITE_P(Cases, RefusedOption,
                                            "--console=latin1", "--mount=D", "--start-time=-1",
                                            "--screenshot=a.bmp", "--window", "--headless=yes"));
 
+// Both forms of a valued option read the same value.
+struct FormCase {
+  std::vector<std::string> arguments;
+  std::vector<std::string> rest;  // the switches and names left for the interpreter
+};
+
+class ValuedOptionForm : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(ValuedOptionForm, ReadsItsValueEitherWay) {
+  const CommandLine line = parse(GetParam().arguments);
+  ASSERT_EQ("", line.error);
+  EXPECT_EQ(3, line.options.scale);
+  EXPECT_EQ(GetParam().rest, line.arguments);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ValuedOptionForm,
+                         ::testing::Values(
+                             FormCase{
+                                 {"--scale=3", "x.kem"},
+                                 {"x.kem"          }
+},
+                             FormCase{{"--scale", "3", "x.kem"}, {"x.kem"}},
+                             FormCase{{"-x", "--scale", "3", "/h"}, {"-x", "/h"}},
+                             FormCase{{"--scale", "2", "--scale", "3"}, {}},
+                             FormCase{{"--scale=3", "--", "--scale", "4"}, {"--scale", "4"}}));
+
+// Every valued option takes its value as the next word, and refuses to end the line.
+TEST(HostOptions, EveryValuedOptionTakesTheNextWord) {
+  for (std::string_view name : host_option_names()) {
+    if (!host_option_takes_value(name)) continue;
+    const CommandLine missing = parse({"x.kem", std::string(name)});
+    EXPECT_EQ(std::string(name) + " needs a value (see kemu --help)", missing.error);
+    const CommandLine spaced = parse({std::string(name), "", "x.kem"});
+    const CommandLine joined = parse({std::string(name) + "=", "x.kem"});
+    EXPECT_EQ(joined.error, spaced.error) << name;
+  }
+}
+
+TEST(HostOptions, DoubleDashEndsTheHostOptions) {
+  const CommandLine line = parse({"--mute", "-x", "--", "-?", "--headless", "--"});
+  ASSERT_EQ("", line.error);
+  EXPECT_TRUE(line.options.mute);
+  EXPECT_FALSE(line.options.headless);
+  EXPECT_EQ((std::vector<std::string>{"-x", "-?", "--headless", "--"}), line.arguments);
+  EXPECT_EQ(1u, line.names_from);
+  EXPECT_EQ(2u, parse({"-x", "a.kem"}).names_from);
+}
+
+struct UnknownCase {
+  std::string argument;
+  std::string error;
+};
+
+class UnknownOption : public ::testing::TestWithParam<UnknownCase> {};
+
+TEST_P(UnknownOption, NamesTheNearestKnownOne) {
+  EXPECT_EQ(GetParam().error, parse({GetParam().argument, "x.kem"}).error);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnknownOption,
+    ::testing::Values(
+        UnknownCase{"--headles", "unknown option '--headles' (did you mean '--headless'?)"},
+        UnknownCase{"--scael=3", "unknown option '--scael' (did you mean '--scale'?)"},
+        UnknownCase{"--pallete", "unknown option '--pallete' (did you mean '--palette'?)"},
+        UnknownCase{"--Mute", "unknown option '--Mute' (did you mean '--mute'?)"},
+        UnknownCase{"--head", "unknown option '--head' (did you mean '--headless'?)"},
+        UnknownCase{"--bogus", "unknown option '--bogus' (see kemu --help)"},
+        UnknownCase{"--window", "unknown option '--window' (see kemu --help)"},
+        UnknownCase{"--headless=yes", "--headless takes no value (see kemu --help)"}));
+
 }  // namespace
 }  // namespace kemu::platform

@@ -71,5 +71,28 @@ TEST(ErrorReporter, UnknownCodeWritesOnlyTheLineEnd) {
   EXPECT_EQ("\r\n", test_host.console());
 }
 
+struct UsageOnlyCase {
+  std::vector<std::string> arguments;
+  std::size_t names_from;
+  bool usage_only;
+};
+
+class UsageOnly : public ::testing::TestWithParam<UsageOnlyCase> {};
+
+TEST_P(UsageOnly, WhenTheUsageSwitchComesBeforeAnyName) {
+  EXPECT_EQ(GetParam().usage_only, usage_only(GetParam().arguments, GetParam().names_from));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UsageOnly,
+                         ::testing::Values(
+                             UsageOnlyCase{
+                                 {"-?"},
+                                 1, true
+},
+                             UsageOnlyCase{{"-x", "/H", "a.kem"}, 3, true},
+                             UsageOnlyCase{{"a.kem", "-h"}, 2, false},
+                             UsageOnlyCase{{"-?"}, 0, false}, UsageOnlyCase{{"-x"}, 1, false},
+                             UsageOnlyCase{{}, 0, false}));
+
 }  // namespace
 }  // namespace kemu::core

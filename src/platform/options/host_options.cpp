@@ -3,6 +3,7 @@
 
 #include "platform/capture/screenshot.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
@@ -240,40 +241,141 @@ constexpr ValuedOptionRow valued_options[] = {
 };
 // clang-format on
 
-// Applies one host option; gives the error, or an empty text.
-std::string apply_option(HostOptions& options, const std::string& argument) {
-  const OptionText option = split_option(argument);
-  if (!option.value) {
-    if (option.name == "--help")
-      options.show_help = true;
-    else if (option.name == "--version")
-      options.show_version = true;
-    else if (option.name == "--headless")
-      options.headless = true;
-    else if (option.name == "--mute")
-      options.mute = true;
-    else
-      return "unknown option '" + argument + "'";
+// The flags: options without a value. The config file sets them with yes or no.
+struct FlagOptionRow {
+  std::string_view name;
+  bool HostOptions::*flag;
+};
+
+// clang-format off
+constexpr FlagOptionRow flag_options[] = {
+  {"--help",         &HostOptions::show_help},
+  {"--version",      &HostOptions::show_version},
+  {"--headless",     &HostOptions::headless},
+  {"--mute",         &HostOptions::mute},
+};
+// clang-format on
+
+const ValuedOptionRow* valued_option_named(std::string_view name) {
+  for (const ValuedOptionRow& row : valued_options) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+const FlagOptionRow* flag_option_named(std::string_view name) {
+  for (const FlagOptionRow& row : flag_options) {
+    if (row.name == name) return &row;
+  }
+  return nullptr;
+}
+
+// Edits between two names, a swap of neighbours counting as one.
+std::size_t edit_distance(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i)
+    d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j)
+    d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::vector<std::string_view> host_option_names() {
+  std::vector<std::string_view> names;
+  for (const ValuedOptionRow& row : valued_options)
+    names.push_back(row.name);
+  for (const FlagOptionRow& row : flag_options)
+    names.push_back(row.name);
+  return names;
+}
+
+bool host_option_takes_value(std::string_view name) {
+  return valued_option_named(name) != nullptr;
+}
+
+std::optional<std::string_view> nearest_host_option(std::string_view name) {
+  std::optional<std::string_view> nearest;
+  std::size_t nearest_distance = 0;
+  for (std::string_view known : host_option_names()) {
+    const std::size_t distance =
+        known.starts_with(name) && name.size() > 3 ? 1 : edit_distance(name, known);
+    if (!nearest || distance < nearest_distance) {
+      nearest = known;
+      nearest_distance = distance;
+    }
+  }
+  // A name so far from every known one is no misspelling of any.
+  const std::size_t letters = name.size() > 2 ? name.size() - 2 : 0;
+  if (!nearest ||
+      nearest_distance > std::max<std::size_t>(1, std::min<std::size_t>(3, letters / 3)))
+    return std::nullopt;
+  return nearest;
+}
+
+namespace {
+
+std::string unknown_option(std::string_view name) {
+  const std::optional<std::string_view> nearest = nearest_host_option(name);
+  if (!nearest) return "unknown option '" + std::string(name) + "' (see kemu --help)";
+  return "unknown option '" + std::string(name) + "' (did you mean '" + std::string(*nearest) +
+         "'?)";
+}
+
+constexpr std::string_view see_help = " (see kemu --help)";
+
+// Applies the host option at arguments[at], with its value from the next word when it has no
+// "=value"; moves `at` past what it used. Gives the error, or an empty text.
+std::string apply_option(CommandLine& command_line, const std::vector<std::string>& arguments,
+                         std::size_t& at) {
+  const OptionText option = split_option(arguments[at]);
+  if (const FlagOptionRow* flag = flag_option_named(option.name)) {
+    if (option.value) return option.name + " takes no value" + std::string(see_help);
+    command_line.options.*(flag->flag) = true;
+    command_line.settings.push_back({option.name, "yes"});
     return {};
   }
-  for (const ValuedOptionRow& row : valued_options) {
-    if (row.name == option.name) return row.apply(options, *option.value);
-  }
-  return "unknown option '" + option.name + "'";
+  const ValuedOptionRow* valued = valued_option_named(option.name);
+  if (!valued) return unknown_option(option.name);
+  std::string value;
+  if (option.value)
+    value = *option.value;
+  else if (at + 1 < arguments.size())
+    value = arguments[++at];
+  else
+    return option.name + " needs a value" + std::string(see_help);
+  command_line.settings.push_back({option.name, value});
+  const std::string error = valued->apply(command_line.options, value);
+  return error.empty() ? error : error + std::string(see_help);
 }
 
 }  // namespace
 
 CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   CommandLine command_line;
-  for (const std::string& argument : arguments) {
-    if (!argument.starts_with("--")) {
+  bool options_ended = false;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    const std::string& argument = arguments[at];
+    if (options_ended || !argument.starts_with("--")) {
       command_line.arguments.push_back(argument);
-      continue;
+    } else if (argument == "--") {
+      options_ended = true;
+      command_line.names_from = command_line.arguments.size();
+    } else {
+      command_line.error = apply_option(command_line, arguments, at);
+      if (!command_line.error.empty()) return command_line;
     }
-    command_line.error = apply_option(command_line.options, argument);
-    if (!command_line.error.empty()) return command_line;
   }
+  if (!options_ended) command_line.names_from = command_line.arguments.size();
   return command_line;
 }
 
@@ -288,7 +390,8 @@ Switches (as on DOS):
                       stop (exit status 255)
   -x /x               any other switch is ignored
 
-Host options:
+Host options (an option's value follows it as --opt=VALUE or as the next word;
+-- ends the host options, and every word after it is a script name):
   --headless            keep the screen in memory; no window (also when no
                         display can be opened, which kemu then says once)
   --scale=N             window pixels per screen pixel, 1..16 (default: the

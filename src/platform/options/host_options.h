@@ -1,5 +1,5 @@
-// The host options of the command line ("--name=value"), which say how the emulated
-// machine is presented on Linux; every other argument goes to the interpreter.
+// The host options of the command line ("--name=value" or "--name value"), which say how the
+// emulated machine is presented on Linux; every other argument goes to the interpreter.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock/host_clock.h"
@@ -50,15 +51,32 @@ struct HostOptions {
   bool show_version = false;
 };
 
+// One host option as given: its name with the dashes, and its value ("yes" for a flag).
+struct OptionSetting {
+  std::string name;
+  std::string value;
+};
+
 struct CommandLine {
   HostOptions options;
+  // The host options in the order given.
+  std::vector<OptionSetting> settings;
   // The switches and script names, in order, without the program name.
   std::vector<std::string> arguments;
+  // Arguments from this index on came after "--": script names, never switches.
+  std::size_t names_from = 0;
   // Why the command line was refused; empty when it was accepted.
   std::string error;
 };
 
+// Reads the host options up to "--" or the end; a refusal's text ends in its hint.
 CommandLine parse_command_line(const std::vector<std::string>& arguments);
+
+// Every host option's name with its dashes, the valued ones first.
+std::vector<std::string_view> host_option_names();
+bool host_option_takes_value(std::string_view name);
+// The known option a mistyped name most likely meant, if one is close enough.
+std::optional<std::string_view> nearest_host_option(std::string_view name);
 
 // The text that --help prints.
 std::string host_options_help();
