@@ -10,6 +10,7 @@
 #include "platform/host_factory.h"
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
+#include "platform/process_start.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
 }  // namespace
 
 int main(int argc, char** argv) {
+  kemu::platform::prepare_process();
   const kemu::platform::CommandLine command_line =
       kemu::platform::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
   if (!command_line.error.empty()) {

@@ -24,6 +24,7 @@
 #include "core/executor.h"
 #include "core/interpreter.h"
 #include "core/loader.h"
+#include "kemu_process.h"
 #include "platform/clock/host_clock.h"
 #include "platform/headless_host.h"
 #include "platform/sound/speaker_feed.h"
@@ -448,29 +449,20 @@ void await_text(const fs::path& file, std::string_view text) {
 
 // Runs kemu on the virtual clock in `directory`; gives the status waitpid reports.
 int run_kemu(const fs::path& directory, const ProgramEndCase& c) {
-  std::vector<std::string> arguments = {
-      KEMU_BINARY,     "--clock=virtual",   "--console=off",    "--console-log=t.con",
-      "--audio=t.wav", "--sound-log=t.log", "--keys=" + c.keys, "t.kem"};
-  std::vector<char*> argv;
-  for (std::string& argument : arguments)
-    argv.push_back(argument.data());
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(directory.c_str()) != 0) _exit(127);
-    std::freopen("/dev/null", "wb", stdout);
-    std::freopen("/dev/null", "wb", stderr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const pid_t child =
+      kemu::testing::start_kemu({"--clock=virtual", "--console=off", "--console-log=t.con",
+                                 "--audio=t.wav", "--sound-log=t.log", "--keys=" + c.keys, "t.kem"},
+                                [&] {
+                                  if (chdir(directory.c_str()) != 0) _exit(127);
+                                  std::freopen("/dev/null", "wb", stdout);
+                                  std::freopen("/dev/null", "wb", stderr);
+                                });
   if (c.terminate) {
     // The script says when it waits; a busy machine may take its time to get there.
     await_text(directory / "t.con", "a=0");
     kill(child, SIGTERM);
   }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return status;
+  return kemu::testing::wait_status(child);
 }
 
 // However the program ends, a tone left by music sounds to the end of the recording, which

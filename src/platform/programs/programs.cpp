@@ -62,7 +62,8 @@ void keep_only_service_descriptor() {
   if (const std::optional<int> service = service_descriptor()) set_close_on_exec(*service, false);
 }
 
-// The program's signal state: SIGINT (and SIGPIPE, SIGQUIT) at their default, none blocked.
+// The program's signal state: SIGINT (and SIGPIPE, SIGXFSZ, SIGQUIT) at their default, none
+// blocked.
 struct SpawnAttributes {
   SpawnAttributes() {
     posix_spawnattr_init(&attributes);
@@ -71,6 +72,7 @@ struct SpawnAttributes {
     sigaddset(&defaults, SIGINT);
     sigaddset(&defaults, SIGQUIT);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     sigset_t none;
     sigemptyset(&none);
