@@ -3,15 +3,12 @@
 // script runs, the Ctrl-C is that program's alone.
 #include "platform/headless_host.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <csignal>
 #include <filesystem>
 
 #include "platform/capture/screenshot.h"
 #include "platform/programs/programs.h"
+#include "platform/system/own_path.h"
 
 namespace kemu::platform {
 
@@ -20,61 +17,6 @@ namespace {
 // The recording looks at the screen 50 times a second: GIF delays count in hundredths, and
 // viewers show delays below two of them as slowly as ten.
 constexpr std::int64_t recording_frame_us = 20'000;
-
-extern "C" void note_interrupt(int) {
-  HeadlessHost::note_interrupt_signal();
-}
-
-extern "C" void note_termination(int signal_number) {
-  HeadlessHost::note_termination_signal(signal_number);
-}
-
-constexpr int termination_signals[] = {SIGTERM, SIGHUP};
-
-struct sigaction previous_interrupt_action;
-struct sigaction previous_termination_actions[std::size(termination_signals)];
-
-// A request to end the program is taken at the next poll, so the outputs are completed
-// before the process goes.
-void catch_termination_signals() {
-  struct sigaction action {};
-  action.sa_handler = note_termination;
-  sigemptyset(&action.sa_mask);
-  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
-    sigaction(termination_signals[i], &action, &previous_termination_actions[i]);
-}
-
-void restore_termination_signals() {
-  for (std::size_t i = 0; i < std::size(termination_signals); ++i)
-    sigaction(termination_signals[i], &previous_termination_actions[i], nullptr);
-}
-
-// Sleeps until SIGINT (or a termination signal) has been caught; SIGINT is blocked while the
-// flag is tested, so it cannot slip in between the test and the sleep.
-void await_interrupt_signal() {
-  sigset_t host_signals;
-  sigset_t previous_mask;
-  sigemptyset(&host_signals);
-  sigaddset(&host_signals, SIGINT);
-  sigaddset(&host_signals, SIGTERM);
-  sigaddset(&host_signals, SIGHUP);
-  pthread_sigmask(SIG_BLOCK, &host_signals, &previous_mask);
-  sigset_t waiting_mask = previous_mask;
-  sigdelset(&waiting_mask, SIGINT);
-  sigdelset(&waiting_mask, SIGTERM);
-  sigdelset(&waiting_mask, SIGHUP);
-  while (!HeadlessHost::host_signal_pending())
-    sigsuspend(&waiting_mask);
-  pthread_sigmask(SIG_SETMASK, &previous_mask, nullptr);
-}
-
-// No SA_RESTART: a sleeping wait returns early when the signal arrives.
-void catch_interrupt_signal() {
-  struct sigaction action {};
-  action.sa_handler = note_interrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, &previous_interrupt_action);
-}
 
 std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options) {
   std::map<char, std::filesystem::path> mounts;
@@ -85,10 +27,6 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
 }
 
 }  // namespace
-
-volatile std::sig_atomic_t HeadlessHost::interrupt_received_ = 0;
-volatile std::sig_atomic_t HeadlessHost::termination_received_ = 0;
-volatile std::sig_atomic_t HeadlessHost::signal_received_ = 0;
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                            FilePointer console_log)
@@ -104,11 +42,6 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes),
       max_time_us_(options.max_time_us) {
-  interrupt_received_ = 0;
-  termination_received_ = 0;
-  signal_received_ = 0;
-  catch_interrupt_signal();
-  catch_termination_signals();
   if (options.record) {
     recorder_ = std::make_unique<GifRecorder>(*options.record, palette_colours(options.palette),
                                               output_failures_);
@@ -118,8 +51,6 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
 
 HeadlessHost::~HeadlessHost() {
   close_outputs();
-  restore_termination_signals();
-  sigaction(SIGINT, &previous_interrupt_action, nullptr);
 }
 
 void HeadlessHost::console_write(std::string_view bytes) {
@@ -293,13 +224,9 @@ void HeadlessHost::run_program(const std::string& host_path,
 }
 
 std::string HeadlessHost::program_path() {
-  std::error_code error;
-  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
-  return error ? std::string("KEMU.EXE") : path.string();
+  return own_executable_path().value_or("KEMU.EXE");
 }
 
-// The summary flag goes first: a signal that comes while the others are looked at sets it
-// again, and the next poll sees it.
 void HeadlessHost::save_screen_as_png() {
   std::string name;
   for (int number = 1;; ++number) {
@@ -312,7 +239,7 @@ void HeadlessHost::save_screen_as_png() {
 }
 
 void HeadlessHost::await_news() {
-  await_interrupt_signal();
+  HostSignals::await();
 }
 
 void HeadlessHost::stop_program() {
@@ -362,7 +289,7 @@ std::int64_t HeadlessHost::max_time_deadline_us() const {
 }
 
 void HeadlessHost::take_host_signals() {
-  signal_received_ = 0;
+  HostSignals::begin_taking();
   take_interrupt_signal();
   take_termination_signal();
 }
@@ -388,20 +315,17 @@ void HeadlessHost::type_key(const TypedKey& key) {
 }
 
 void HeadlessHost::take_interrupt_signal() {
-  if (!interrupt_received_) return;
-  interrupt_received_ = 0;
+  if (!HostSignals::take_interrupt()) return;
   type_key(TypedKey{.at_us = clock_.now_us(), .key_word = 0, .ctrl_break = true});
 }
 
 // SIGTERM or SIGHUP: the outputs are completed, then the signal ends the process as it would
 // have without the host's handler.
 void HeadlessHost::take_termination_signal() {
-  const int signal_number = termination_received_;
+  const int signal_number = HostSignals::termination();
   if (signal_number == 0) return;
   close_outputs();
-  restore_termination_signals();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
+  signals_.end_process_by(signal_number);
 }
 
 }  // namespace kemu::platform

@@ -3,7 +3,6 @@
 // it.
 #pragma once
 
-#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,6 +22,7 @@
 #include "platform/screen/screen_memory.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/speaker.h"
+#include "platform/system/host_signals.h"
 
 namespace kemu::platform {
 
@@ -96,17 +96,8 @@ class HeadlessHost : public Host {
   void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
-  // What the SIGINT handler does: the next poll types a Ctrl-Break.
-  static void note_interrupt_signal() {
-    interrupt_received_ = 1;
-    signal_received_ = 1;
-  }
-  // What the SIGTERM and SIGHUP handler does: the next poll ends the program.
-  static void note_termination_signal(int signal_number) {
-    termination_received_ = signal_number;
-    signal_received_ = 1;
-  }
-  static bool host_signal_pending() { return signal_received_ != 0; }
+  // A caught SIGINT types a Ctrl-Break at the next poll; SIGTERM and SIGHUP end the program.
+  static bool host_signal_pending() { return HostSignals::pending(); }
 
  protected:
   // One poll: time moves on (virtual clock), typed keys and a host interrupt arrive. Every
@@ -173,11 +164,7 @@ class HeadlessHost : public Host {
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
   bool break_flag_ = false;
-  // Set by the signal handlers; signal_received_ after either of the others, so that a poll
-  // looks at one flag.
-  static volatile std::sig_atomic_t interrupt_received_;
-  static volatile std::sig_atomic_t termination_received_;
-  static volatile std::sig_atomic_t signal_received_;
+  HostSignals signals_;
   OutputFailures output_failures_;
   ConsoleSink console_;
   Speaker speaker_;

@@ -96,7 +96,7 @@ TEST(QuietPolls, ASignalIsTakenWithinAStretch) {
   HeadlessHost host(testing::virtual_host_options(), {}, nullptr);
   for (int poll = 0; poll < 10; ++poll)
     ASSERT_FALSE(host.poll_break_flag());
-  HeadlessHost::note_interrupt_signal();
+  HostSignals::note_interrupt();
   int polls = 1;
   while (!host.poll_break_flag())
     ASSERT_LE(++polls, quiet_stretch_polls + 1);

@@ -12,6 +12,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/system/file_swap.h"
+
 namespace kemu::platform {
 
 namespace fs = std::filesystem;
@@ -140,8 +142,7 @@ ReplaceOutcome move_replacement(const fs::path& temporary, const fs::path& path,
                                 std::string_view required_head) {
   const char* from = temporary.c_str();
   const char* to = path.c_str();
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
-    return ReplaceOutcome::replaced;
+  if (move_without_replacing(from, to)) return ReplaceOutcome::replaced;
   if (swap_flags_unsupported(errno)) {
     const Existing now = look_at(path, required_head).state;
     const bool allowed = now == Existing::absent || now == Existing::allowed;
@@ -149,10 +150,9 @@ ReplaceOutcome move_replacement(const fs::path& temporary, const fs::path& path,
     unlink(from);
     return allowed ? ReplaceOutcome::cannot_write : ReplaceOutcome::refused;
   }
-  if (errno != EEXIST || renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) != 0) {
+  if (errno != EEXIST || !exchange_files(from, to)) {
     // The file may have gone again between the two tries: then create it once more.
-    const bool created =
-        errno == ENOENT && renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0;
+    const bool created = errno == ENOENT && move_without_replacing(from, to);
     if (!created) unlink(from);
     return created ? ReplaceOutcome::replaced : ReplaceOutcome::cannot_write;
   }
@@ -162,8 +162,7 @@ ReplaceOutcome move_replacement(const fs::path& temporary, const fs::path& path,
     unlink(from);
     return ReplaceOutcome::replaced;
   }
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0 || rename(from, to) == 0)
-    unlink(from);
+  if (exchange_files(from, to) || rename(from, to) == 0) unlink(from);
   return ReplaceOutcome::refused;
 }
 

@@ -2,8 +2,6 @@
 // the service's, and SIGINT left to the program while it runs.
 #include "platform/programs/programs.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -12,12 +10,12 @@
 
 #include <cerrno>
 #include <charconv>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
 
 #include "platform/shared/shared_channel.h"
+#include "platform/system/descriptors.h"
 
 extern char** environ;
 
@@ -37,28 +35,8 @@ std::optional<int> service_descriptor() {
   return descriptor;
 }
 
-void set_close_on_exec(int descriptor, bool close) {
-  const int flags = fcntl(descriptor, F_GETFD);
-  if (flags < 0) return;
-  fcntl(descriptor, F_SETFD, close ? flags | FD_CLOEXEC : flags & ~FD_CLOEXEC);
-}
-
-// Walks /proc/self/fd where close_range cannot mark them all at once.
-void mark_listed_descriptors() {
-  DIR* directory = opendir("/proc/self/fd");
-  if (!directory) return;
-  const int own = dirfd(directory);
-  while (const dirent* entry = readdir(directory)) {
-    const int descriptor = std::atoi(entry->d_name);
-    if (descriptor >= first_private_descriptor && descriptor != own)
-      set_close_on_exec(descriptor, true);
-  }
-  closedir(directory);
-}
-
 void keep_only_service_descriptor() {
-  if (close_range(first_private_descriptor, UINT_MAX, CLOSE_RANGE_CLOEXEC) != 0)
-    mark_listed_descriptors();
+  close_on_exec_from(first_private_descriptor);
   if (const std::optional<int> service = service_descriptor()) set_close_on_exec(*service, false);
 }
 

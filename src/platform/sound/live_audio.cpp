@@ -4,16 +4,15 @@
 #include "platform/sound/live_audio.h"
 
 #include <fcntl.h>
-#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstring>
 #include <vector>
 
 #include "platform/sound/speaker_feed.h"
+#include "platform/system/host_signals.h"
 #include "platform/window/sdl_library.h"
 
 namespace kemu::platform {
@@ -42,24 +41,6 @@ void store_sample(Uint8* out, float value, SDL_AudioFormat format) {
     out[i] = static_cast<Uint8>(bits >> shift);
   }
 }
-
-// SDL's threads (the device's, a sound server's) inherit the signal mask of the thread that
-// starts them; with the host's signals blocked there, they reach the main thread and wake
-// its sleeps.
-class HostSignalsBlocked {
- public:
-  HostSignalsBlocked() {
-    sigset_t host_signals;
-    sigemptyset(&host_signals);
-    for (const int signal_number : {SIGINT, SIGTERM, SIGHUP})
-      sigaddset(&host_signals, signal_number);
-    pthread_sigmask(SIG_BLOCK, &host_signals, &previous_);
-  }
-  ~HostSignalsBlocked() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
-
- private:
-  sigset_t previous_;
-};
 
 // Sound libraries print their own complaints on standard error when no device is there (ALSA
 // without a card); kemu says the failure once in its own words instead.
