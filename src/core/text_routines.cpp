@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/console/sjis.h"
+
 namespace kemu::core {
 
 bool is_white_space(char c) {
@@ -21,8 +23,28 @@ char small_letter(char c) {
   return is_capital(c) ? static_cast<char>(c + 0x20) : c;
 }
 
+namespace {
+
+// Folds capitals byte by byte, leaving the byte after a lead byte: that is the second byte
+// of a double-byte character, which may look like a capital.
+class CapitalFolder {
+ public:
+  char fold(char c) {
+    const bool second_byte = after_lead_;
+    after_lead_ = !second_byte && platform::is_sjis_lead_byte(static_cast<unsigned char>(c));
+    return second_byte ? c : small_letter(c);
+  }
+
+ private:
+  bool after_lead_ = false;
+};
+
+}  // namespace
+
 void lowercase_text(std::string& text) {
-  std::transform(text.begin(), text.end(), text.begin(), small_letter);
+  CapitalFolder folder;
+  for (char& c : text)
+    c = folder.fold(c);
 }
 
 void remove_blanks(std::string& text) {
@@ -39,7 +61,9 @@ std::size_t skip_blanks(std::string_view text) {
 void normalize_argument_text(std::string& text) {
   std::string result;
   bool inside_quotes = false;
+  CapitalFolder folder;
   for (char c : text) {
+    const char folded = folder.fold(c);
     if (inside_quotes) {
       result += c;
       if (c == '"') inside_quotes = false;
@@ -47,7 +71,7 @@ void normalize_argument_text(std::string& text) {
       break;
     } else if (!is_white_space(c)) {
       if (c == '"') inside_quotes = true;
-      result += small_letter(c);
+      result += folded;
     }
   }
   text = std::move(result);

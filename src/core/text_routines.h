@@ -1,6 +1,6 @@
 // The argument text routines every compile routine shares: they decide how blanks, letter
-// case, comments and quoted parts of a line are treated. They work byte by byte, without
-// regard to double-byte characters.
+// case, comments and quoted parts of a line are treated. They work byte by byte; only the
+// folding of capitals knows double-byte characters, so that it leaves their second bytes.
 #pragma once
 
 #include <array>
@@ -18,14 +18,16 @@ bool is_letter(char c);
 // The small letter of a capital; any other byte unchanged.
 char small_letter(char c);
 
-// Every capital becomes its small letter.
+// Every capital becomes its small letter, except the second byte of a double-byte
+// character (a Shift-JIS name stays the name it is).
 void lowercase_text(std::string& text);
 // Every white-space byte is deleted.
 void remove_blanks(std::string& text);
 // The position of the first byte that is not white space (text.size() when there is none).
 std::size_t skip_blanks(std::string_view text);
 // One pass that keeps quoted parts as they are and, outside them, drops white space,
-// lowercases capitals and cuts the text at a comment mark (";" or "'").
+// lowercases capitals (not second bytes of double-byte characters) and cuts the text at a comment
+// mark (";" or "'").
 void normalize_argument_text(std::string& text);
 
 // Cuts the text at commas outside double quotes into at most `Count` fields; the text

@@ -24,7 +24,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(NormalizeCase{"A < 10 then Loop ; jump", "a<10thenloop"},
                       NormalizeCase{"a$ = \"Hello; World\" ' note", "a$=\"Hello; World\""},
                       NormalizeCase{"x = \"open Quote ; Kept", "x=\"open Quote ; Kept"},
-                      NormalizeCase{"\t B\v\f\r\n", "b"}, NormalizeCase{"'all comment", ""}));
+                      NormalizeCase{"\t B\v\f\r\n", "b"}, NormalizeCase{"'all comment", ""},
+                      // The second byte of a double-byte character is never folded: the
+                      // katakana SU of TESUTO is 83h 58h, whose 58h is a capital X.
+                      NormalizeCase{"\x83\x65\x83\x58\x83\x67.PCX", "\x83\x65\x83\x58\x83\x67.pcx"},
+                      NormalizeCase{"\x83\x58"
+                                    "A \x81\x81"
+                                    "B",
+                                    "\x83\x58"
+                                    "a\x81\x81"
+                                    "b"}));
 
 TEST(SplitArguments, EmptyFieldsAreAbsent) {
   const auto fields = split_arguments<4>("10,20,,40");
@@ -57,11 +66,36 @@ TEST(TextRoutines, RemoveBlanksTakesEveryWhiteSpaceByte) {
   EXPECT_EQ("abcdef", text);
 }
 
-TEST(TextRoutines, LowercaseTouchesOnlyCapitals) {
-  std::string text = "ABC xyz \x82\x60 [@]";
+struct LowercaseCase {
+  std::string text;
+  std::string expected;
+};
+
+class LowercaseText : public ::testing::TestWithParam<LowercaseCase> {};
+
+TEST_P(LowercaseText, FoldsCapitalsButNotSecondBytes) {
+  std::string text = GetParam().text;
   lowercase_text(text);
-  EXPECT_EQ("abc xyz \x82\x60 [@]", text);
+  EXPECT_EQ(GetParam().expected, text);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LowercaseText,
+    ::testing::Values(LowercaseCase{"ABC xyz \x82\x60 [@]", "abc xyz \x82\x60 [@]"},
+                      // A lead byte's second byte stays, the byte after the pair folds.
+                      LowercaseCase{"\x83\x58X", "\x83\x58x"},
+                      // A second byte in the lead range does not start a character.
+                      LowercaseCase{"\x81\x81"
+                                    "A",
+                                    "\x81\x81"
+                                    "a"},
+                      // Half-width katakana are single bytes: what follows them folds.
+                      LowercaseCase{"\xB1"
+                                    "A\xE0Z",
+                                    "\xB1"
+                                    "a\xE0Z"},
+                      // A lead byte at the end has no second byte.
+                      LowercaseCase{"A\x83", "a\x83"}));
 
 TEST(TextRoutines, SkipBlanks) {
   EXPECT_EQ(3u, skip_blanks(" \t\nx"));
