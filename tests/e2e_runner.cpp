@@ -8,7 +8,8 @@
 // Optional files of a case: `program` holding "zorva" runs the data bank reader with the
 // args alone instead of kemu; `env` holds NAME=VALUE lines set for the run (a NAME alone
 // unsets it). Every run has the directories of kemu, zorva and the stand-in child program
-// first on PATH, and no COMSPEC, KEMU_SHARED_SERVICE or display unless `env` sets them. In args,
+// first on PATH, no COMSPEC, KEMU_SHARED_SERVICE or display unless `env` sets them, and
+// XDG_CONFIG_HOME in the case's output folder, which holds no config file. In args,
 // env and the expected files, @KEMU@, @ZORVA@, @STAND_IN@ and @WORK@ stand for the
 // programs' paths and the working directory.
 #include <gtest/gtest.h>
@@ -142,7 +143,9 @@ std::vector<std::string> environment_lines(const fs::path& case_dir, const fs::p
                                         (path ? path : "/usr/bin:/bin"),
                                     "COMSPEC", "KEMU_SHARED_SERVICE",
                                     // No display: a kemu the script starts runs headless.
-                                    "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+                                    "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                    // No config file of the user's.
+                                    "XDG_CONFIG_HOME=" + (work.parent_path() / "config").string()};
   for (const std::string& line : read_lines(case_dir / "env"))
     lines.push_back(with_values(line, work));
   return lines;

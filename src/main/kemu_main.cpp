@@ -8,6 +8,7 @@
 #include "core/process_exit.h"
 #include "core/run_sequence.h"
 #include "platform/host_factory.h"
+#include "platform/options/config_file.h"
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
 #include "platform/process_start.h"
@@ -62,5 +63,14 @@ int main(int argc, char** argv) {
     std::printf("kemu %s (KEMU.EXE Ver.0.12.08, NAVLIB Version 1.05.00)\n", KEMU_HOST_VERSION);
     return 0;
   }
-  return run(command_line.options, command_line);
+  const kemu::platform::OptionsInForce in_force = kemu::platform::options_in_force(command_line);
+  if (!in_force.error.empty()) {
+    std::fprintf(stderr, "kemu: %s\n", in_force.error.c_str());
+    return exit_bad_option;
+  }
+  if (command_line.options.print_config) {
+    std::fputs(kemu::platform::config_text(in_force.settings).c_str(), stdout);
+    return 0;
+  }
+  return run(in_force.options, command_line);
 }

@@ -2,12 +2,12 @@
 #include "platform/options/host_options.h"
 
 #include "platform/capture/screenshot.h"
+#include "platform/options/text_file.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 
 namespace kemu::platform {
 
@@ -34,29 +34,7 @@ std::optional<std::int64_t> parse_seconds(const std::string& text) {
 // Calendar times beyond this many seconds could overflow when run time is added to them.
 constexpr std::int64_t latest_start_time_s = std::int64_t{1} << 53;
 // A keys file is a short text; anything larger is not one.
-constexpr std::uintmax_t largest_keys_file_bytes = 16 * 1024 * 1024;
-
-struct FileContents {
-  std::string text;
-  std::string error;  // empty when the text was read
-};
-
-// The whole of a keys file, read up to its bound, so that a device named by mistake is
-// refused instead of read without end; pipes (a shell's <(...)) are fine.
-FileContents read_keys_file(const std::string& path) {
-  std::error_code error;
-  if (std::filesystem::is_directory(path, error)) return {{}, "it is a directory"};
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return {{}, "it cannot be opened"};
-  std::string text;
-  char chunk[64 * 1024];
-  while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
-    text.append(chunk, static_cast<std::size_t>(file.gcount()));
-    if (text.size() > largest_keys_file_bytes) return {{}, "it is larger than 16 MiB"};
-  }
-  if (file.bad()) return {{}, "it cannot be read"};
-  return {std::move(text), {}};
-}
+constexpr std::uintmax_t largest_keys_file_mib = 16;
 
 // Each option with a value: applies it, and gives the error, or an empty text.
 using ValuedOption = std::string (*)(HostOptions&, const std::string& value);
@@ -85,7 +63,7 @@ std::string apply_keys(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_keys_file(HostOptions& options, const std::string& value) {
-  const FileContents contents = read_keys_file(value);
+  const TextFile contents = read_text_file(value, largest_keys_file_mib);
   if (!contents.error.empty())
     return "cannot read the keys file '" + value + "': " + contents.error;
   return apply_keys(options, contents.text);
@@ -215,6 +193,12 @@ std::string apply_max_time(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_config(HostOptions& options, const std::string& value) {
+  if (value.empty()) return "--config takes a file name";
+  options.config_file = value;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -238,6 +222,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--palette",     apply_palette},
   {"--record",      apply_record},
   {"--max-time",    apply_max_time},
+  {"--config",      apply_config},
 };
 // clang-format on
 
@@ -253,6 +238,8 @@ constexpr FlagOptionRow flag_options[] = {
   {"--version",      &HostOptions::show_version},
   {"--headless",     &HostOptions::headless},
   {"--mute",         &HostOptions::mute},
+  {"--no-config",    &HostOptions::no_config},
+  {"--print-config", &HostOptions::print_config},
 };
 // clang-format on
 
@@ -301,6 +288,25 @@ std::vector<std::string_view> host_option_names() {
 
 bool host_option_takes_value(std::string_view name) {
   return valued_option_named(name) != nullptr;
+}
+
+bool host_option_for_command_line_only(std::string_view name) {
+  constexpr std::string_view command_line_only[] = {"--help", "--version", "--config",
+                                                    "--no-config", "--print-config"};
+  return std::find(std::begin(command_line_only), std::end(command_line_only), name) !=
+         std::end(command_line_only);
+}
+
+std::string apply_host_option(HostOptions& options, const OptionSetting& setting) {
+  if (const FlagOptionRow* flag = flag_option_named(setting.name)) {
+    if (setting.value != "yes" && setting.value != "no")
+      return setting.name + " takes yes or no, not '" + setting.value + "'";
+    options.*(flag->flag) = setting.value == "yes";
+    return {};
+  }
+  const ValuedOptionRow* valued = valued_option_named(setting.name);
+  if (!valued) return "unknown option '" + setting.name + "'";
+  return valued->apply(options, setting.value);
 }
 
 std::optional<std::string_view> nearest_host_option(std::string_view name) {
@@ -429,8 +435,19 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
                         "%d" in FILE becomes the run's number (1, 2, ...)
   --disk-free=BYTES     the files scripts write (variable files) may take BYTES
                         bytes in all; a write beyond that fails as on a full disk
+  --config=FILE         read the default options from FILE in place of the
+                        config file ($XDG_CONFIG_HOME/kemu/kemu.conf, by default
+                        ~/.config/kemu/kemu.conf)
+  --no-config           read no config file
+  --print-config        print the options in force in the config file's form
+                        and stop
   --help                print this text
   --version             print the version
+
+The config file holds default host options, one "name = value" a line: the
+option's name without its dashes (scale = 3, palette = green; a flag takes yes
+or no, as in mute = yes); lines starting with # are comments. The command line
+wins over it; a --mount replaces the file's for its own drive only.
 
 In the window: F11 or Alt+Enter toggles the full screen, F12 saves the screen as
 kemu-N.png, Ctrl+Pause is Ctrl-Break, and closing the window stops the program.
@@ -445,7 +462,7 @@ KEYS is a list of items separated by blanks:
 Exit status:
   0    the scripts ran (errors in a script show on the console)
   1    a script divided by zero
-  2    a host option was refused; nothing ran
+  2    a host option or a config file line was refused; nothing ran
   3    the scripts ran, but an output could not be written (said on stderr)
   255  the usage switch was given
 

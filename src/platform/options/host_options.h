@@ -49,6 +49,11 @@ struct HostOptions {
   std::optional<std::int64_t> max_time_us;
   bool show_help = false;
   bool show_version = false;
+  // What the command line alone asks: which config file to read, and whether to print the
+  // options in force instead of running.
+  std::optional<std::filesystem::path> config_file;
+  bool no_config = false;
+  bool print_config = false;
 };
 
 // One host option as given: its name with the dashes, and its value ("yes" for a flag).
@@ -75,6 +80,11 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 // Every host option's name with its dashes, the valued ones first.
 std::vector<std::string_view> host_option_names();
 bool host_option_takes_value(std::string_view name);
+// --help, --version and the config file's own options, which a config file cannot set.
+bool host_option_for_command_line_only(std::string_view name);
+// Applies one option by its name with the dashes; a flag takes yes or no. Gives the error,
+// or an empty text.
+std::string apply_host_option(HostOptions& options, const OptionSetting& setting);
 // The known option a mistyped name most likely meant, if one is close enough.
 std::optional<std::string_view> nearest_host_option(std::string_view name);
 
