@@ -217,10 +217,24 @@ std::optional<std::string> HeadlessHost::find_program_in(std::string_view direct
   return path->string();
 }
 
-// Time does not move meanwhile on the virtual clock: the wait is outside the script.
+// Time does not move meanwhile on the virtual clock: the wait is outside the script. A
+// SIGTERM or SIGHUP, or the time limit on the real clock, stops the program: the outputs are
+// completed at that moment, and once the program is gone the event ends kemu as it would
+// during a wait.
 void HeadlessHost::run_program(const std::string& host_path,
                                const std::vector<std::string>& arguments) {
-  run_program_and_wait(host_path, arguments);
+  const ProgramWatch watch{.stop_requested = [] { return HostSignals::termination() != 0; },
+                           .time_limit_us = program_time_limit_us(),
+                           .on_stop = [this] { close_outputs(); }};
+  run_program_and_wait(host_path, arguments, watch);
+  take_host_signals();
+  if (poll_hooks_) run_poll_hooks();
+}
+
+std::optional<std::int64_t> HeadlessHost::program_time_limit_us() const {
+  if (clock_.mode() != ClockMode::real || max_time_deadline_us() == no_deadline_us)
+    return std::nullopt;
+  return std::max<std::int64_t>(0, max_time_deadline_us() - clock_.now_us());
 }
 
 std::string HeadlessHost::program_path() {

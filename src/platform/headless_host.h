@@ -149,6 +149,8 @@ class HeadlessHost : public Host {
   void watch_time();
   void record_frame();
   std::int64_t max_time_deadline_us() const;
+  // How long a started program may run before the time limit stops it (real clock only).
+  std::optional<std::int64_t> program_time_limit_us() const;
   void sleep_until(std::int64_t wake_us);
   std::int64_t next_typed_key_us() const;
   void deliver_due_keys();

@@ -1,13 +1,16 @@
 // Where kemu meets Linux: failed writes to pipes and beyond the file size limit, closed
 // standard descriptors, started programs and signals, deep and removed working directories.
 #include <fcntl.h>
+#include <pty.h>
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 
 #include "kemu_process.h"
 #include "temporary_directory.h"
@@ -140,6 +143,118 @@ INSTANTIATE_TEST_SUITE_P(Cases, ClosedDescriptor,
                          ::testing::Values(ClosedDescriptorCase{"standard input", 0},
                                            ClosedDescriptorCase{"standard output", 1},
                                            ClosedDescriptorCase{"standard error", 2}));
+
+using Monotonic = std::chrono::steady_clock;
+
+double seconds_since(Monotonic::time_point start) {
+  return std::chrono::duration<double>(Monotonic::now() - start).count();
+}
+
+// The process number a started program wrote into `file`, once it is there (ten seconds at
+// most: a busy machine may take its time to get there).
+pid_t await_program_number(const fs::path& file) {
+  for (int tries = 0; tries < 1000; ++tries) {
+    const std::string text = file_text(file);
+    if (!text.empty() && text.back() == '\n') return std::stoi(text);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return -1;
+}
+
+// The wait status of `child`, which is killed after thirty seconds.
+int wait_status_within_limit(pid_t child) {
+  const auto deadline = Monotonic::now() + std::chrono::seconds(30);
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (Monotonic::now() > deadline) kill(child, SIGKILL);
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return status;
+}
+
+// Seconds of sound in a WAV file of 16-bit mono at 44100 Hz.
+double wav_seconds(const fs::path& file) {
+  return static_cast<double>(file_text(file).size() - 44) / (2 * 44100);
+}
+
+struct StoppedProgramCase {
+  const char* what;
+  std::string program;  // a shell command line that writes its process number to p.txt
+  int signal_number;    // sent to kemu once the program runs; 0 for none
+  std::string option;
+  int exit_code;   // see exit_code()
+  double least_s;  // the shortest time from the signal (or the start) to kemu's end
+};
+
+class StoppedProgram : public HostEdges,
+                       public ::testing::WithParamInterface<StoppedProgramCase> {};
+
+// A signal to kemu or its time limit, while a started program runs, is passed on to the
+// program's group: the program goes (SIGKILL after two seconds when it ignores SIGTERM), the
+// recording ends at the moment of the event, and kemu ends as the event ends it in a wait.
+TEST_P(StoppedProgram, EndsTheProgramAndKemu) {
+  const StoppedProgramCase& c = GetParam();
+  write_text(at("t.kem"), "music \"O4A\"\nsystem " + c.program + "\nz=7\ndebug z\n");
+  const std::string here = directory_.string();
+  const auto started = Monotonic::now();
+  const pid_t kemu = start_kemu(
+      {"--headless", "--clock=real", "--console-log=t.con", "--audio=t.wav", c.option, "t.kem"},
+      [&] {
+        if (chdir(here.c_str()) != 0) _exit(126);
+        redirect(STDOUT_FILENO, "/dev/null");
+        redirect(STDERR_FILENO, "/dev/null");
+      });
+  const pid_t program = await_program_number(at("p.txt"));
+  ASSERT_GT(program, 0) << c.what;
+  auto event = started;
+  if (c.signal_number != 0) {
+    event = Monotonic::now();
+    kill(kemu, c.signal_number);
+  }
+  const double event_s = seconds_since(started) - seconds_since(event);
+  const int status = wait_status_within_limit(kemu);
+  const double ended_after_s = seconds_since(event);
+  EXPECT_EQ(c.exit_code, exit_code(status)) << c.what;
+  EXPECT_GE(ended_after_s, c.least_s) << c.what;
+  EXPECT_LT(ended_after_s, c.least_s + 10) << c.what << ": the program's own end is far later";
+  EXPECT_NE(0, kill(program, 0)) << c.what << ": the program is gone";
+  EXPECT_EQ(std::string::npos, file_text(at("t.con")).find("z=7")) << c.what;
+  EXPECT_LT(wav_seconds(at("t.wav")), std::max(event_s, c.least_s) + 1.0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoppedProgram,
+    ::testing::Values(StoppedProgramCase{"SIGTERM", "echo $$ >p.txt; exec sleep 20", SIGTERM,
+                                         "--keys=", 1000 + SIGTERM, 0.0},
+                      StoppedProgramCase{"SIGHUP to a program that ignores SIGTERM",
+                                         "trap '' TERM; echo $$ >p.txt; exec sleep 1000", SIGHUP,
+                                         "--keys=", 1000 + SIGHUP, 2.0},
+                      StoppedProgramCase{"--max-time", "echo $$ >p.txt; exec sleep 20", 0,
+                                         "--max-time=1", 0, 1.0}));
+
+// With a controlling terminal the program's group is its foreground while it runs: a Ctrl-C
+// typed there ends the program alone, and the script goes on with the terminal back.
+TEST_F(HostEdges, ProgramHasTheTerminalWhileItRuns) {
+  write_text(at("t.kem"), "system echo $$ >p.txt; exec sleep 20\nz=7\ndebug z\n");
+  int terminal = -1;
+  const std::string here = directory_.string();
+  const pid_t kemu = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (kemu == 0) {
+    if (chdir(here.c_str()) != 0) _exit(126);
+    execl(KEMU_BINARY, KEMU_BINARY, "--headless", "--clock=virtual", "--console-log=t.con", "t.kem",
+          nullptr);
+    _exit(127);
+  }
+  const pid_t program = await_program_number(at("p.txt"));
+  ASSERT_GT(program, 0);
+  EXPECT_EQ(program, tcgetpgrp(terminal));
+  const char ctrl_c = 0x03;
+  EXPECT_EQ(1, write(terminal, &ctrl_c, 1));
+  const int status = wait_status_within_limit(kemu);
+  EXPECT_EQ(0, exit_code(status));
+  EXPECT_NE(std::string::npos, file_text(at("t.con")).find("z=7"));
+  close(terminal);
+}
 
 }  // namespace
 }  // namespace kemu::testing
