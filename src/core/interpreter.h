@@ -54,7 +54,7 @@ struct Interpreter {
   LoopStack loops;
   host::TimingState timing;
   host::SoundState sound;
-  vars::SharedServiceServer service;
+  vars::SharedServiceServer service{host.shared_channels()};
   vars::VariableStore variables;
   vars::FileList file_list;
   // The drive and directory a script run started in, to return to after it.

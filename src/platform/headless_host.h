@@ -92,6 +92,7 @@ class HeadlessHost : public Host {
                    const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
+  SharedChannels& shared_channels() override { return memfd_shared_channels(); }
 
   void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }

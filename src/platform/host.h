@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/screen/screen_memory.h"
+#include "platform/shared/shared_channels.h"
 
 namespace kemu::platform {
 
@@ -138,6 +139,9 @@ class Host {
   // Ctrl-C typed meanwhile goes to the program, not to the script.
   virtual void run_program(const std::string& host_path,
                            const std::vector<std::string>& arguments) = 0;
+
+  // Where the shared variable service is offered to the programs a script starts.
+  virtual SharedChannels& shared_channels() = 0;
 
   // DOS drives and directories. The current drive and directory as "C:\DIR\SUB", or none
   // when the working directory lies on no drive.

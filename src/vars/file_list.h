@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/shared/shared_channel.h"
+#include "platform/shared/shared_object.h"
 
 namespace kemu::core {
 struct Interpreter;

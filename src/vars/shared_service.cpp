@@ -8,16 +8,21 @@ namespace kemu::vars {
 
 namespace {
 
-// The mapping that the last successful attach handed to its store.
-std::shared_ptr<platform::SharedMapping>& attached_mapping() {
-  static std::shared_ptr<platform::SharedMapping> mapping;
-  return mapping;
-}
-
 std::int16_t* block_in(platform::SharedObject& object) {
   return object.record.numeric_block_offset == platform::shared_numeric_offset
              ? object.numeric_words.data()
              : nullptr;
+}
+
+const platform::FileListEntry* entry_in(const platform::SharedObject& object,
+                                        std::uint32_t offset) {
+  const std::optional<std::size_t> slot = platform::file_entry_slot(offset);
+  return slot ? &object.file_entries[*slot] : nullptr;
+}
+
+SharedServiceClient& process_client() {
+  static SharedServiceClient client(platform::memfd_shared_channels());
+  return client;
 }
 
 }  // namespace
@@ -31,10 +36,9 @@ SharedServiceServer::~SharedServiceServer() {
 bool SharedServiceServer::install() {
   if (channel_) return true;
   hidden_.reset();
-  channel_ = platform::OwnedSharedChannel::create();
+  channel_ = channels_.offer();
   if (!channel_) {
-    hidden_ = std::make_unique<platform::SharedVariableScope>();
-    hidden_->hide();
+    hidden_ = channels_.hide();
     return false;
   }
   platform::SharedRecord& shared = channel_->object().record;
@@ -93,48 +97,79 @@ const platform::SharedRecord& SharedServiceServer::record() const {
   return channel_ ? channel_->object().record : kept_record_;
 }
 
+platform::SharedObject* SharedServiceClient::look() {
+  seen_ = channels_.find();
+  return seen_.get();
+}
+
+std::uint16_t SharedServiceClient::find_service() {
+  const platform::SharedObject* const object = look();
+  return object ? object->record.version : 0;
+}
+
+std::int16_t* SharedServiceClient::read_numeric_block() {
+  platform::SharedObject* const object = look();
+  return object ? block_in(*object) : nullptr;
+}
+
+std::int16_t SharedServiceClient::read_numeric_count() {
+  const platform::SharedObject* const object = look();
+  return object ? object->record.numeric_count : -1;
+}
+
+std::int32_t SharedServiceClient::read_file_count() {
+  const platform::SharedObject* const object = look();
+  return object ? object->record.file_count : -1;
+}
+
+const platform::FileListEntry* SharedServiceClient::read_file_entry(std::uint32_t offset) {
+  const platform::SharedObject* const object = look();
+  return object ? entry_in(*object, offset) : nullptr;
+}
+
+const platform::FileListEntry* SharedServiceClient::read_file_list_anchor() {
+  const platform::SharedObject* const object = look();
+  return object ? entry_in(*object, object->record.file_list_anchor) : nullptr;
+}
+
+// Block and count come from one look, so both belong to the same service.
+int SharedServiceClient::attach_numeric_variables(VariableStore& store) {
+  platform::SharedObject* const object = look();
+  if (!object) return -1;
+  std::int16_t* const block = block_in(*object);
+  const std::int16_t count = object->record.numeric_count;
+  if (!block || count < 0 || count > max_extra_count) return -1;
+  store.attach_numeric_block(block, count);
+  attached_ = seen_;
+  return 0;
+}
+
 std::uint16_t find_shared_service() {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? channel->object().record.version : 0;
+  return process_client().find_service();
 }
 
 std::int16_t* read_numeric_block() {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? block_in(channel->object()) : nullptr;
+  return process_client().read_numeric_block();
 }
 
 std::int16_t read_numeric_count() {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? channel->object().record.numeric_count : -1;
+  return process_client().read_numeric_count();
 }
 
 std::int32_t read_file_count() {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? channel->object().record.file_count : -1;
-}
-
-const platform::FileListEntry* read_file_entry(std::uint32_t offset) {
-  const std::optional<std::size_t> slot = platform::file_entry_slot(offset);
-  if (!slot) return nullptr;
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? &channel->object().file_entries[*slot] : nullptr;
+  return process_client().read_file_count();
 }
 
 const platform::FileListEntry* read_file_list_anchor() {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  return channel ? read_file_entry(channel->object().record.file_list_anchor) : nullptr;
+  return process_client().read_file_list_anchor();
 }
 
-// Block and count come from one look at the channel, so both belong to the same service.
+const platform::FileListEntry* read_file_entry(std::uint32_t offset) {
+  return process_client().read_file_entry(offset);
+}
+
 int attach_numeric_variables(VariableStore& store) {
-  const std::shared_ptr<platform::SharedMapping> channel = platform::open_shared_channel();
-  if (!channel) return -1;
-  std::int16_t* const block = block_in(channel->object());
-  const std::int16_t count = channel->object().record.numeric_count;
-  if (!block || count < 0 || count > max_extra_count) return -1;
-  store.attach_numeric_block(block, count);
-  attached_mapping() = channel;
-  return 0;
+  return process_client().attach_numeric_variables(store);
 }
 
 }  // namespace kemu::vars

@@ -1,5 +1,7 @@
 // The shared variable service: the interpreter's side, which keeps the numeric block where
-// the programs a script starts can reach it, and the client functions those programs use.
+// the programs a script starts can reach it, and the client side those programs use. Both
+// work on a back end of platform::SharedChannels: the sealed memfd of Linux, or the
+// in-process one.
 #pragma once
 
 #include <cstdint>
@@ -7,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "platform/shared/shared_channel.h"
+#include "platform/shared/shared_channels.h"
 #include "vars/variable_store.h"
 
 namespace kemu::vars {
@@ -20,7 +22,9 @@ static_assert(platform::shared_numeric_capacity == max_numeric_words);
 // server between installs, so a reinstall starts from them; they are all zero at first.
 class SharedServiceServer final : public NumericBlockHome {
  public:
-  SharedServiceServer() = default;
+  explicit SharedServiceServer(
+      platform::SharedChannels& channels = platform::memfd_shared_channels())
+      : channels_(channels) {}
   // Withdraws the service if it is installed.
   ~SharedServiceServer() override;
   SharedServiceServer(const SharedServiceServer&) = delete;
@@ -58,38 +62,61 @@ class SharedServiceServer final : public NumericBlockHome {
   platform::SharedRecord& record();
   const platform::SharedRecord& record() const;
 
-  std::unique_ptr<platform::OwnedSharedChannel> channel_;
+  platform::SharedChannels& channels_;
+  std::unique_ptr<platform::OfferedChannel> channel_;
   // After an install failed: keeps an outer service from the programs this script starts.
-  std::unique_ptr<platform::SharedVariableScope> hidden_;
+  std::unique_ptr<platform::ChannelScope> hidden_;
   // The record while no service is installed.
   platform::SharedRecord kept_record_{};
   std::vector<std::int16_t> own_area_;
 };
 
-// The client functions, for programs that a script starts. Each one first looks for the
-// service, as find_shared_service does, and gives its absent result when there is none.
+// The client side, for a program that a script starts, on one back end. Each call first
+// looks for the service and gives its absent result when there is none. Pointers it gives
+// stay valid until a later call finds another service or none.
+class SharedServiceClient {
+ public:
+  explicit SharedServiceClient(platform::SharedChannels& channels) : channels_(channels) {}
 
-// The service's version (0x12), or 0 when no service is reachable.
+  // The service's version (0x12), or 0 when no service is reachable.
+  std::uint16_t find_service();
+  // The interpreter's numeric block, or null when the service is absent or no block is
+  // present.
+  std::int16_t* read_numeric_block();
+  // The numeric block's extra count (-1 after the interpreter released its blocks), or -1
+  // when the service is absent.
+  std::int16_t read_numeric_count();
+  // The interpreter's file count, or -1 when the service is absent.
+  std::int32_t read_file_count();
+  // The file list's anchor entry, whose `next` is the first entry's offset; null when the
+  // service is absent or holds no list.
+  const platform::FileListEntry* read_file_list_anchor();
+  // The entry at `offset` (an entry's `prev` or `next`), or null for 0, for an offset that
+  // names no entry, or when the service is absent.
+  const platform::FileListEntry* read_file_entry(std::uint32_t offset);
+  // Makes the interpreter's numeric block and extra count `store`'s own, so its set_numeric
+  // and get_numeric work on the interpreter's variables. 0; or -1, with `store` untouched,
+  // when the service is absent, no block is present or the count is -1 (or beyond 30000).
+  // The block stays reachable as long as the client, or until its next successful attach.
+  int attach_numeric_variables(VariableStore& store);
+
+ private:
+  // The service's object now, kept until the next look.
+  platform::SharedObject* look();
+
+  platform::SharedChannels& channels_;
+  std::shared_ptr<platform::SharedObject> seen_;
+  std::shared_ptr<platform::SharedObject> attached_;
+};
+
+// The client functions of NAVLIB, for programs that a script starts on Linux: the
+// SharedServiceClient of the process on the memfd back end.
 std::uint16_t find_shared_service();
-// The interpreter's numeric block, or null when the service is absent or no block is
-// present. The block stays mapped until a later call finds another service or none, and
-// for as long as a store attached to it needs it.
 std::int16_t* read_numeric_block();
-// The numeric block's extra count (-1 after the interpreter released its blocks), or -1
-// when the service is absent.
 std::int16_t read_numeric_count();
-// The interpreter's file count, or -1 when the service is absent.
 std::int32_t read_file_count();
-// The file list's anchor entry, whose `next` is the first entry's offset; null when the
-// service is absent or holds no list. Valid while the service's object stays mapped.
 const platform::FileListEntry* read_file_list_anchor();
-// The entry at `offset` (an entry's `prev` or `next`), or null for 0, for an offset that
-// names no entry, or when the service is absent.
 const platform::FileListEntry* read_file_entry(std::uint32_t offset);
-
-// Makes the interpreter's numeric block and extra count `store`'s own, so its set_numeric
-// and get_numeric work on the interpreter's variables. 0; or -1, with `store` untouched,
-// when the service is absent, no block is present or the count is -1 (or beyond 30000).
 // The block stays mapped until the process ends or the next successful attach.
 int attach_numeric_variables(VariableStore& store);
 

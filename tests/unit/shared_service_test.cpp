@@ -1,6 +1,7 @@
-// Tests of the shared variable service across processes: a stand-in child reaches the
-// interpreter's numeric block, nested services hide and restore each other, and descriptors
-// that are not ours read as an absent service.
+// Tests of the shared variable service on both back ends (the memfd across processes, where
+// a stand-in child reaches the interpreter's numeric block too, and the in-process one):
+// clients reach the block, nested services hide and restore each other; and on Linux,
+// descriptors that are not ours read as an absent service.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/mman.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/shared/in_process_channels.h"
 #include "platform/shared/shared_channel.h"
 #include "vars/shared_service.h"
 #include "vars/variable_store.h"
@@ -82,7 +84,7 @@ class Descriptor {
 };
 
 // Each test starts without the variable and leaves it as it found it.
-class SharedService : public ::testing::Test {
+class ServiceEnvironment : public ::testing::Test {
  protected:
   void SetUp() override {
     if (const char* value = std::getenv(variable)) saved_ = value;
@@ -106,6 +108,44 @@ class SharedService : public ::testing::Test {
   std::optional<std::string> saved_;
 };
 
+class SharedServiceOnLinux : public ServiceEnvironment {};
+
+enum class BackEnd { memfd, in_process };
+
+// The tests of this fixture run on each back end; the stand-in child only reaches the memfd.
+class SharedService : public ServiceEnvironment, public ::testing::WithParamInterface<BackEnd> {
+ protected:
+  platform::SharedChannels& channels() {
+    if (GetParam() == BackEnd::memfd) return platform::memfd_shared_channels();
+    return in_process_;
+  }
+  bool across_processes() const { return GetParam() == BackEnd::memfd; }
+  // What the stand-in child prints with `flags`: `expected` on the memfd back end, where it
+  // reaches the service; nothing is run on the in-process one.
+  void expect_child_output(const std::vector<std::string>& flags, const std::string& expected) {
+    if (across_processes()) {
+      EXPECT_EQ(run_child(flags).output, expected);
+    }
+  }
+
+  void expect_absent_here(const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(client.find_service(), 0);
+    EXPECT_EQ(client.read_numeric_count(), -1);
+    EXPECT_EQ(client.read_numeric_block(), nullptr);
+    EXPECT_EQ(client.read_file_count(), -1);
+    EXPECT_EQ(client.read_file_list_anchor(), nullptr);
+    VariableStore store;
+    EXPECT_EQ(client.attach_numeric_variables(store), -1);
+    EXPECT_EQ(store.extra_count(), 0);
+    EXPECT_FALSE(store.set_numeric(0, 1));
+    expect_child_output({"--service", "--set=0:1"}, "absent\nattach failed\n");
+  }
+
+  platform::InProcessSharedChannels in_process_;
+  SharedServiceClient client{channels()};
+};
+
 void expect_absent(const char* what) {
   SCOPED_TRACE(what);
   EXPECT_EQ(find_shared_service(), 0);
@@ -121,7 +161,7 @@ void expect_absent(const char* what) {
   EXPECT_EQ(child.output, "absent\nattach failed\n");
 }
 
-TEST_F(SharedService, ChildWritesTheInterpretersWords) {
+TEST_F(SharedServiceOnLinux, ChildWritesTheInterpretersWords) {
   SharedServiceServer server;
   ASSERT_TRUE(server.install());
   VariableStore store;
@@ -154,7 +194,7 @@ TEST_F(SharedService, ChildWritesTheInterpretersWords) {
   store.set_extra_count(-1);
 }
 
-TEST_F(SharedService, ChildStatusAndTextComeBack) {
+TEST_F(SharedServiceOnLinux, ChildStatusAndTextComeBack) {
   const ChildResult printed = run_child({"--print=hello world", "--exit=3", "--print=never"});
   EXPECT_EQ(printed.exit_status, 3);
   EXPECT_EQ(printed.output, "hello world\n");
@@ -163,38 +203,38 @@ TEST_F(SharedService, ChildStatusAndTextComeBack) {
 }
 
 // What a child finds depends on what the interpreter published, read in its own process too.
-TEST_F(SharedService, PublishedValuesReachClients) {
-  SharedServiceServer server;
+TEST_P(SharedService, PublishedValuesReachClients) {
+  SharedServiceServer server(channels());
   ASSERT_TRUE(server.install());
-  EXPECT_EQ(find_shared_service(), 0x12);
+  EXPECT_EQ(client.find_service(), 0x12);
   // A new server's record is all zero: count 0 and no block, so attach fails.
-  EXPECT_EQ(read_numeric_count(), 0);
-  EXPECT_EQ(read_numeric_block(), nullptr);
-  EXPECT_EQ(read_file_count(), 0);
+  EXPECT_EQ(client.read_numeric_count(), 0);
+  EXPECT_EQ(client.read_numeric_block(), nullptr);
+  EXPECT_EQ(client.read_file_count(), 0);
   VariableStore unattached;
-  EXPECT_EQ(attach_numeric_variables(unattached), -1);
+  EXPECT_EQ(client.attach_numeric_variables(unattached), -1);
 
   const std::uint16_t file_counts[] = {1, 0x7FFF, 0xFFFF};
   for (const std::uint16_t count : file_counts) {
     server.publish_file_count(count);
-    EXPECT_EQ(read_file_count(), count);
+    EXPECT_EQ(client.read_file_count(), count);
     EXPECT_EQ(server.file_count(), count);
   }
 
   VariableStore store;
   store.set_numeric_home(&server);
   ASSERT_EQ(store.set_extra_count(5), 0);
-  std::int16_t* const block = read_numeric_block();
+  std::int16_t* const block = client.read_numeric_block();
   ASSERT_NE(block, nullptr);
   block[first_extra + 4] = 99;
   EXPECT_EQ(store.get_numeric(first_extra + 4), 99);
-  EXPECT_EQ(run_child({"--service"}).output, "version=18 count=5\n");
+  expect_child_output({"--service"}, "version=18 count=5\n");
   store.set_extra_count(-1);
 }
 
 // An attached store works on the interpreter's words in this process as well.
-TEST_F(SharedService, AttachedStoreSharesTheWords) {
-  SharedServiceServer server;
+TEST_P(SharedService, AttachedStoreSharesTheWords) {
+  SharedServiceServer server(channels());
   ASSERT_TRUE(server.install());
   VariableStore store;
   store.set_numeric_home(&server);
@@ -202,7 +242,7 @@ TEST_F(SharedService, AttachedStoreSharesTheWords) {
   ASSERT_TRUE(store.set_numeric(3, 42));
 
   VariableStore attached;
-  ASSERT_EQ(attach_numeric_variables(attached), 0);
+  ASSERT_EQ(client.attach_numeric_variables(attached), 0);
   EXPECT_EQ(attached.extra_count(), 10);
   EXPECT_EQ(attached.get_numeric(3), 42);
   EXPECT_TRUE(attached.set_numeric(first_extra + 9, 11));
@@ -212,14 +252,14 @@ TEST_F(SharedService, AttachedStoreSharesTheWords) {
   // The attached block stays mapped after the service is gone and a client noticed it.
   store.set_extra_count(-1);
   server.withdraw();
-  EXPECT_EQ(find_shared_service(), 0);
+  EXPECT_EQ(client.find_service(), 0);
   EXPECT_EQ(attached.get_numeric(3), 42);
   EXPECT_TRUE(attached.set_numeric(3, 43));
   EXPECT_EQ(attached.get_numeric(3), 43);
 }
 
-TEST_F(SharedService, AttachFailsOnceTheBlocksAreReleased) {
-  SharedServiceServer server;
+TEST_P(SharedService, AttachFailsOnceTheBlocksAreReleased) {
+  SharedServiceServer server(channels());
   ASSERT_TRUE(server.install());
   VariableStore store;
   store.set_numeric_home(&server);
@@ -227,45 +267,53 @@ TEST_F(SharedService, AttachFailsOnceTheBlocksAreReleased) {
   ASSERT_EQ(store.set_extra_count(-1), 0);
 
   EXPECT_EQ(server.numeric_count(), -1);
-  EXPECT_EQ(find_shared_service(), 0x12);
-  EXPECT_EQ(read_numeric_count(), -1);
-  EXPECT_EQ(read_numeric_block(), nullptr);
-  VariableStore client;
-  EXPECT_EQ(attach_numeric_variables(client), -1);
-  const ChildResult child = run_child({"--service", "--set=0:1"});
-  EXPECT_EQ(child.output, "version=18 count=-1\nattach failed\n");
+  EXPECT_EQ(client.find_service(), 0x12);
+  EXPECT_EQ(client.read_numeric_count(), -1);
+  EXPECT_EQ(client.read_numeric_block(), nullptr);
+  VariableStore unattached;
+  EXPECT_EQ(client.attach_numeric_variables(unattached), -1);
+  expect_child_output({"--service", "--set=0:1"}, "version=18 count=-1\nattach failed\n");
 }
 
-TEST_F(SharedService, NestedServiceHidesTheOuterOneUntilWithdrawn) {
+TEST_P(SharedService, NestedServiceHidesTheOuterOneUntilWithdrawn) {
   const std::optional<std::string> previous_values[] = {std::nullopt, "abc", "12345"};
   for (const std::optional<std::string>& previous : previous_values) {
     SCOPED_TRACE(previous.value_or("(unset)"));
     if (previous) setenv(variable, previous->c_str(), 1);
-    SharedServiceServer outer;
+    SharedServiceServer outer(channels());
     ASSERT_TRUE(outer.install());
     VariableStore outer_store;
     outer_store.set_numeric_home(&outer);
     ASSERT_EQ(outer_store.set_extra_count(100), 0);
     const std::optional<std::string> outer_value = variable_value();
     {
-      SharedServiceServer inner;
+      SharedServiceServer inner(channels());
       ASSERT_TRUE(inner.install());
-      EXPECT_NE(variable_value(), outer_value);
+      if (across_processes()) {
+        EXPECT_NE(variable_value(), outer_value);
+      }
       VariableStore inner_store;
       inner_store.set_numeric_home(&inner);
       ASSERT_EQ(inner_store.set_extra_count(5), 0);
-      EXPECT_EQ(run_child({"--service", "--set=30:8"}).output, "version=18 count=5\n");
-      EXPECT_EQ(read_numeric_count(), 5);
+      expect_child_output({"--service"}, "version=18 count=5\n");
+      VariableStore program_store;
+      ASSERT_EQ(client.attach_numeric_variables(program_store), 0);
+      EXPECT_TRUE(program_store.set_numeric(30, 8));
+      EXPECT_EQ(client.read_numeric_count(), 5);
       EXPECT_EQ(inner_store.get_numeric(30), 8);
       EXPECT_EQ(outer_store.get_numeric(30), 0);
       inner_store.set_extra_count(-1);
     }
-    EXPECT_EQ(variable_value(), outer_value);
-    EXPECT_EQ(read_numeric_count(), 100);
-    EXPECT_EQ(run_child({"--service", "--get=30"}).output, "version=18 count=100\n30=0\n");
+    if (across_processes()) {
+      EXPECT_EQ(variable_value(), outer_value);
+    }
+    EXPECT_EQ(client.read_numeric_count(), 100);
+    expect_child_output({"--service", "--get=30"}, "version=18 count=100\n30=0\n");
     outer_store.set_extra_count(-1);
     outer.withdraw();
-    EXPECT_EQ(variable_value(), previous);
+    if (across_processes()) {
+      EXPECT_EQ(variable_value(), previous);
+    }
     unsetenv(variable);
   }
 }
@@ -290,7 +338,7 @@ class DescriptorShortage {
 };
 
 // An interpreter whose service cannot be made hides the outer one from its own children.
-TEST_F(SharedService, FailedInstallHidesTheOuterService) {
+TEST_F(SharedServiceOnLinux, FailedInstallHidesTheOuterService) {
   SharedServiceServer outer;
   ASSERT_TRUE(outer.install());
   VariableStore outer_store;
@@ -318,8 +366,8 @@ TEST_F(SharedService, FailedInstallHidesTheOuterService) {
   outer_store.set_extra_count(-1);
 }
 
-TEST_F(SharedService, RecordSurvivesReinstall) {
-  SharedServiceServer server;
+TEST_P(SharedService, RecordSurvivesReinstall) {
+  SharedServiceServer server(channels());
   ASSERT_TRUE(server.install());
   VariableStore store;
   store.set_numeric_home(&server);
@@ -327,52 +375,56 @@ TEST_F(SharedService, RecordSurvivesReinstall) {
   server.publish_file_count(7);
   server.publish_file_list(true);
   // A program may set the spare address; it is kept like the rest.
-  const std::shared_ptr<platform::SharedMapping> first = platform::open_shared_channel();
+  const std::shared_ptr<platform::SharedObject> first = channels().find();
   ASSERT_NE(first, nullptr);
-  first->object().record.spare_address = 0x1234;
+  first->record.spare_address = 0x1234;
   ASSERT_EQ(store.set_extra_count(-1), 0);
   server.withdraw();
   EXPECT_FALSE(server.installed());
-  EXPECT_EQ(find_shared_service(), 0);
+  EXPECT_EQ(client.find_service(), 0);
   EXPECT_EQ(server.numeric_count(), -1);
   EXPECT_EQ(server.file_count(), 7);
 
   ASSERT_TRUE(server.install());
   EXPECT_TRUE(server.installed());
-  EXPECT_EQ(read_numeric_count(), -1);
-  EXPECT_EQ(read_file_count(), 7);
-  const std::shared_ptr<platform::SharedMapping> second = platform::open_shared_channel();
+  EXPECT_EQ(client.read_numeric_count(), -1);
+  EXPECT_EQ(client.read_file_count(), 7);
+  const std::shared_ptr<platform::SharedObject> second = channels().find();
   ASSERT_NE(second, nullptr);
-  const platform::SharedRecord& record = second->object().record;
+  const platform::SharedRecord& record = second->record;
   EXPECT_NE(record.file_list_anchor, 0u);
   EXPECT_EQ(record.spare_address, 0x1234u);
-  VariableStore client;
-  EXPECT_EQ(attach_numeric_variables(client), -1);
+  VariableStore program_store;
+  EXPECT_EQ(client.attach_numeric_variables(program_store), -1);
 
   ASSERT_EQ(store.set_extra_count(3), 0);
-  EXPECT_EQ(read_numeric_count(), 3);
-  EXPECT_EQ(attach_numeric_variables(client), 0);
-  EXPECT_EQ(client.extra_count(), 3);
+  EXPECT_EQ(client.read_numeric_count(), 3);
+  EXPECT_EQ(client.attach_numeric_variables(program_store), 0);
+  EXPECT_EQ(program_store.extra_count(), 3);
   server.publish_file_list(false);
   EXPECT_EQ(record.file_list_anchor, 0u);
   store.set_extra_count(-1);
 }
 
-TEST_F(SharedService, InstallingTwiceKeepsTheFirstObject) {
-  SharedServiceServer server;
+TEST_P(SharedService, InstallingTwiceKeepsTheFirstObject) {
+  SharedServiceServer server(channels());
   ASSERT_TRUE(server.install());
   const std::optional<std::string> value = variable_value();
+  channels().find()->record.spare_address = 0x55;
   ASSERT_TRUE(server.install());
   EXPECT_EQ(variable_value(), value);
+  EXPECT_EQ(channels().find()->record.spare_address, 0x55u);
   server.withdraw();
   EXPECT_EQ(variable_value(), std::nullopt);
+  EXPECT_EQ(channels().find(), nullptr);
   server.withdraw();
   EXPECT_EQ(variable_value(), std::nullopt);
+  EXPECT_EQ(channels().find(), nullptr);
 }
 
 // Without an installed service the store still finds room, and the counts are still kept.
-TEST_F(SharedService, ServerWithoutServiceStillHoldsTheBlock) {
-  SharedServiceServer server;
+TEST_P(SharedService, ServerWithoutServiceStillHoldsTheBlock) {
+  SharedServiceServer server(channels());
   VariableStore store;
   store.set_numeric_home(&server);
   ASSERT_EQ(store.set_extra_count(static_cast<std::int16_t>(max_extra_count)), 0);
@@ -381,12 +433,12 @@ TEST_F(SharedService, ServerWithoutServiceStillHoldsTheBlock) {
   EXPECT_EQ(store.get_numeric(static_cast<std::int16_t>(max_numeric_words - 1)), 5);
   EXPECT_EQ(server.numeric_count(), max_extra_count);
   EXPECT_FALSE(server.installed());
-  expect_absent("not installed");
+  expect_absent_here("not installed");
   store.set_extra_count(-1);
   EXPECT_EQ(server.numeric_count(), -1);
 }
 
-TEST_F(SharedService, WithdrawLeavesNoDescriptorOrMapping) {
+TEST_F(SharedServiceOnLinux, WithdrawLeavesNoDescriptorOrMapping) {
   const auto count_lines = [](const char* path) {
     std::ifstream maps(path);
     int lines = 0;
@@ -494,7 +546,7 @@ Descriptor forge(const ForgedCase& forged) {
   return Descriptor(forge_number(forged), forged.kind != Forgery::closed);
 }
 
-TEST_F(SharedService, ForgedValidObjectIsFound) {
+TEST_F(SharedServiceOnLinux, ForgedValidObjectIsFound) {
   const Descriptor forged = forge({"valid", Forgery::memfd, object_size, magic, 0x12});
   ASSERT_GE(forged.number(), 0);
   name_descriptor(forged.number());
@@ -508,7 +560,7 @@ TEST_F(SharedService, ForgedValidObjectIsFound) {
 }
 
 // A block whose count is -1 or beyond the largest block is not attached.
-TEST_F(SharedService, AttachRefusesCountsOutsideTheBlock) {
+TEST_F(SharedServiceOnLinux, AttachRefusesCountsOutsideTheBlock) {
   const std::int16_t counts[] = {-1, -2, max_extra_count + 1, INT16_MAX};
   for (const std::int16_t count : counts) {
     SCOPED_TRACE(count);
@@ -522,7 +574,7 @@ TEST_F(SharedService, AttachRefusesCountsOutsideTheBlock) {
   }
 }
 
-TEST_F(SharedService, DescriptorsThatAreNotOursReadAsAbsent) {
+TEST_F(SharedServiceOnLinux, DescriptorsThatAreNotOursReadAsAbsent) {
   const ForgedCase cases[] = {
       {"sealed, wrong magic",         Forgery::memfd,           object_size,     0x4B454D56, 0x12},
       {"sealed, wrong version",       Forgery::memfd,           object_size,     magic,      0x11},
@@ -543,7 +595,7 @@ TEST_F(SharedService, DescriptorsThatAreNotOursReadAsAbsent) {
 }
 
 // Only the plain decimal number of a valid object's descriptor names it.
-TEST_F(SharedService, VariableMustBeAPlainNumber) {
+TEST_F(SharedServiceOnLinux, VariableMustBeAPlainNumber) {
   const Descriptor forged = forge({"valid", Forgery::memfd, object_size, magic, 0x12});
   ASSERT_GE(forged.number(), 0);
   const std::string number = std::to_string(forged.number());
@@ -559,6 +611,13 @@ TEST_F(SharedService, VariableMustBeAPlainNumber) {
   setenv(variable, number.c_str(), 1);
   EXPECT_EQ(find_shared_service(), 0x12);
 }
+
+std::string back_end_name(const ::testing::TestParamInfo<BackEnd>& info) {
+  return info.param == BackEnd::memfd ? "Memfd" : "InProcess";
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, SharedService,
+                         ::testing::Values(BackEnd::memfd, BackEnd::in_process), back_end_name);
 
 }  // namespace
 }  // namespace kemu::vars

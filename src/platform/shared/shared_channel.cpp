@@ -98,6 +98,23 @@ bool carries_our_record(const SharedObject& object) {
          object.record.version == shared_service_version;
 }
 
+class MemfdSharedChannels final : public SharedChannels {
+ public:
+  std::unique_ptr<OfferedChannel> offer() override { return OwnedSharedChannel::create(); }
+  std::unique_ptr<ChannelScope> hide() override {
+    auto scope = std::make_unique<SharedVariableScope>();
+    scope->hide();
+    return scope;
+  }
+  // The caller's hold keeps the mapping.
+  std::shared_ptr<SharedObject> find() override {
+    std::shared_ptr<SharedMapping> mapping = open_shared_channel();
+    if (!mapping) return nullptr;
+    SharedObject* const object = &mapping->object();
+    return std::shared_ptr<SharedObject>(std::move(mapping), object);
+  }
+};
+
 }  // namespace
 
 SharedMapping::~SharedMapping() {
@@ -144,6 +161,11 @@ std::unique_ptr<OwnedSharedChannel> OwnedSharedChannel::create() {
 // The mapping stays usable after the close; the members then put the variable back and unmap.
 OwnedSharedChannel::~OwnedSharedChannel() {
   close(descriptor_);
+}
+
+SharedChannels& memfd_shared_channels() {
+  static MemfdSharedChannels channels;
+  return channels;
 }
 
 std::shared_ptr<SharedMapping> open_shared_channel() {
