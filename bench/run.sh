@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Times the four benchmark programs and reports statements per second; with --peers, runs
-# the same work in Lua 5.4 and yabasic side by side and reports the ratios. Last, it times the
+# the same work in Lua 5.4, LuaJIT with its compiler off (-joff) and yabasic side by side and
+# reports the ratios. Last, it times the
 # compile of a script of 100,000 lines (which ends at its first line, so nothing else runs)
 # and the start-up of an empty script.
 #   bench/run.sh [--peers] [--runs N] [KEMU]
@@ -54,7 +55,8 @@ median_seconds() {
 ratio() { python3 -c "import sys; print('%.2f' % (float(sys.argv[1]) / float(sys.argv[2])))" "$1" "$2"; }
 
 if [ "$peers" -eq 1 ]; then
-  printf '%-11s %9s %14s %9s %9s %10s %12s\n' program kemu_s statements/s lua5.4_s yabasic_s kemu/lua yabasic/kemu
+  printf '%-11s %9s %14s %9s %9s %9s %10s %11s %12s\n' program kemu_s statements/s lua5.4_s \
+    luajit_s yabasic_s kemu/lua kemu/luajit yabasic/kemu
 else
   printf '%-11s %9s %14s\n' program kemu_s statements/s
 fi
@@ -66,17 +68,24 @@ for program in "${programs[@]}"; do
     printf '%-11s %9s %14s\n' "$program" "$kemu_s" "$rate"
     continue
   fi
-  lua_s=-; yabasic_s=-; to_lua=-; from_yabasic=-
+  lua_s=-; luajit_s=-; yabasic_s=-; to_lua=-; to_luajit=-; from_yabasic=-
   if command -v lua5.4 >/dev/null; then
     lua_s=$(median_seconds lua5.4 "bench/programs/$program.lua")
     to_lua=$(ratio "$kemu_s" "$lua_s")
+  fi
+  if command -v luajit >/dev/null; then
+    # LuaJIT reads Lua 5.1 with goto; a program that needs more has a variant of its own.
+    luajit_program=bench/programs/$program.luajit.lua
+    [ -f "$luajit_program" ] || luajit_program=bench/programs/$program.lua
+    luajit_s=$(median_seconds luajit -joff "$luajit_program")
+    to_luajit=$(ratio "$kemu_s" "$luajit_s")
   fi
   if command -v yabasic >/dev/null; then
     yabasic_s=$(median_seconds yabasic "bench/programs/$program.yab")
     from_yabasic=$(ratio "$yabasic_s" "$kemu_s")
   fi
-  printf '%-11s %9s %14s %9s %9s %10s %12s\n' "$program" "$kemu_s" "$rate" "$lua_s" "$yabasic_s" \
-    "$to_lua" "$from_yabasic"
+  printf '%-11s %9s %14s %9s %9s %9s %10s %11s %12s\n' "$program" "$kemu_s" "$rate" "$lua_s" \
+    "$luajit_s" "$yabasic_s" "$to_lua" "$to_luajit" "$from_yabasic"
 done
 
 # 100,000 lines of every statement form, cycling; the first line ends the run at once.
@@ -107,6 +116,7 @@ start_s=$(median_seconds "$kemu" --clock=virtual --console=off "$big")
 if [ "$peers" -eq 1 ]; then
   peer_start=""
   command -v lua5.4 >/dev/null && peer_start+=", lua5.4 $(median_seconds lua5.4 /dev/null) s"
+  command -v luajit >/dev/null && peer_start+=", luajit $(median_seconds luajit -joff /dev/null) s"
   command -v yabasic >/dev/null && peer_start+=", yabasic $(median_seconds yabasic /dev/null) s"
   echo "start-up: kemu ${start_s} s${peer_start}"
 else

@@ -62,14 +62,61 @@ struct ProgramNode;
 // Runs the current node and gives the node to run next, or null to end the run.
 using Handler = const ProgramNode* (*)(Interpreter&);
 
+// How the executor runs a node, chosen once the program is complete (core/fast_forms.h).
+// The forms loops are made of run from the node's own operands, without a call and without
+// reaching the host; the statements the executor runs inline have a form each; `handler`
+// calls the node's handler.
+enum class FastForm : std::uint8_t {
+  handler,
+  label,
+  // target variable = source variable + constant; target variable = constant
+  assign_sum,
+  assign_constant,
+  // if source variable OP constant then target, one form per operator
+  jump_if_less,
+  jump_if_less_or_equal,
+  jump_if_equal,
+  jump_if_not_equal,
+  jump_if_greater_or_equal,
+  jump_if_greater,
+  // goto target, and an if whose comparison always holds
+  jump,
+  // gosub target, and return
+  gosub_to,
+  return_to,
+  // for with a constant step (constant) and limit, and a next that steps such a loop from
+  // them; a next of another loop runs its routine
+  for_constant_bounds,
+  next_step,
+  // the statements run inline through their own routines
+  numeric_assignment,
+  if_then,
+  go_to,
+  gosub,
+  return_from,
+  for_loop,
+  next,
+};
+
+// The operands of a fast form.
+struct FastOperands {
+  std::int16_t target_variable = 0;
+  std::int16_t source_variable = 0;
+  std::int32_t constant = 0;
+  std::int16_t limit = 0;
+  const ProgramNode* target = nullptr;
+};
+
 struct ProgramNode {
   std::uint16_t line_number = 0;
+  FastForm fast = FastForm::handler;
   std::unique_ptr<ArgumentBlock> arguments;
   StatementCode code = StatementCode::head;
   ProgramNode* next = nullptr;
   // The code's handler from the handler table, taken when the node is made so that running
   // a statement is one call.
   Handler handler = nullptr;
+  FastOperands operands;
 };
 
 // The block a node's compile routine stored, as the statement's own type.
@@ -105,6 +152,8 @@ class Program {
   }
 
   const ProgramNode* first() const { return head_.next; }
+  // Every node, in order, for the passes that annotate a complete list.
+  std::deque<ProgramNode>& nodes() { return nodes_; }
   const ProgramNode* tail() const { return tail_; }
   std::size_t size() const { return nodes_.size(); }
 

@@ -87,6 +87,11 @@ class Host {
     return break_flag();
   }
   virtual void clear_break_flag() = 0;
+  // For the executor, which counts the quiet polls down in a register while it runs
+  // statements that reach nothing of the host: the count to start from, and what is left of
+  // it, given back before anything else reaches the host.
+  std::int64_t quiet_polls() const { return quiet_polls_; }
+  void give_back_quiet_polls(std::int64_t polls) { quiet_polls_ = polls; }
 
   // The BIOS keyboard buffer: key words (character code low, scan code high).
   // Each call is a poll. take_key gives the oldest key (0 when none) and then flushes.

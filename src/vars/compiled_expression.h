@@ -78,6 +78,13 @@ class CompiledExpression {
     return wrapping_sum(interpreter.variables.get_numeric(variable_), constant_);
   }
 
+  // The shapes a statement may run without evaluating: a constant, or a variable plus a
+  // constant in 32-bit wrap-around arithmetic.
+  bool is_constant() const { return form_ == Form::constant; }
+  bool is_variable_plus_constant() const { return form_ == Form::variable_plus_constant; }
+  std::int16_t variable() const { return variable_; }
+  std::int32_t constant() const { return constant_; }
+
   // The steps without the closing one, for tests.
   std::span<const ExpressionStep> steps() const {
     return std::span(steps_).first(steps_.size() - 1);

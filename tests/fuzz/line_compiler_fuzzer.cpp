@@ -2,7 +2,8 @@
 // that results runs on the virtual clock until a Ctrl-Break typed after 20 ms of it stops
 // any loop. Nothing may crash, leak or touch memory it does not own. A program only runs
 // when all its statements stay inside the interpreter: none starts programs or touches files
-// or the working directory.
+// or the working directory. It runs twice, with the executor's fast forms and with every
+// statement through its own routine, and the two runs must agree.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -14,13 +15,16 @@
 #include "core/text_routines.h"
 #include "platform/headless_host.h"
 #include "platform/keys/key_script.h"
+#include "statement_differential.h"
 
 namespace {
 
 using namespace kemu;
 
 // At most 255 characters a line, a zero byte ending its text, as the loader reads them.
-void compile_script(core::Interpreter& interpreter, std::string_view script) {
+// Gives the lines that hold statements, up to the first that does not compile.
+std::vector<std::string> compile_script(core::Interpreter& interpreter, std::string_view script) {
+  std::vector<std::string> lines;
   std::uint16_t line_number = 0;
   while (!script.empty()) {
     const std::size_t end = std::min(script.find('\n'), std::min<std::size_t>(script.size(), 254));
@@ -33,12 +37,14 @@ void compile_script(core::Interpreter& interpreter, std::string_view script) {
     if (rest.empty() || rest[0] == ';' || rest[0] == '#' || rest[0] == '\'' || rest[0] == '\n') {
       continue;
     }
+    lines.emplace_back(rest.substr(0, rest.size() - 1));
     const std::size_t nodes_before = interpreter.program.size();
     if (core::compile_line(interpreter, rest, line_number) != 0) {
       if (interpreter.program.size() > nodes_before) interpreter.program.remove_tail();
-      return;
+      return lines;
     }
   }
+  return lines;
 }
 
 // The statements that act on the interpreter's own state, the screen memory, the speaker
@@ -96,13 +102,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   interpreter.errors.set_script_name("fuzz.kem");
   interpreter.variables.set_extra_count(0);
   interpreter.program.start();
-  compile_script(interpreter, std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::vector<std::string> lines =
+      compile_script(interpreter, std::string_view(reinterpret_cast<const char*>(data), size));
   interpreter.labels.build(interpreter.program);
+  const bool inside = runs_inside(interpreter.program);
   try {
-    if (runs_inside(interpreter.program)) core::run_program(interpreter);
+    if (inside) core::run_program(interpreter);
   } catch (const core::ProcessExit&) {
     // A division by zero ends the process; here it ends this input.
   }
   interpreter.variables.set_extra_count(-1);
+  if (inside) {
+    const auto reference =
+        testing::run_on_virtual_clock(lines, core::FormChoice::routines_only, "@20 ctrl-break");
+    const auto fast =
+        testing::run_on_virtual_clock(lines, core::FormChoice::fast, "@20 ctrl-break");
+    if (!(reference == fast)) __builtin_trap();
+  }
   return 0;
 }
