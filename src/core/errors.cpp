@@ -3,6 +3,7 @@
 
 #include <charconv>
 #include <new>
+#include <utility>
 
 #include "platform/host.h"
 
@@ -66,14 +67,46 @@ int ErrorReporter::report_code(std::uint16_t code) {
   return -1;
 }
 
+std::string diagnostic_line(const Fault& fault) {
+  std::string line = "kemu: ";
+  line.append(fault.script).append(":");
+  if (fault.line != 0) line.append(std::to_string(fault.line)).append(":");
+  return line.append(" ").append(fault.message).append("\n");
+}
+
 int ErrorReporter::report_no_memory(std::uint16_t line_number) {
+  rejection_ = Rejection{ErrorCode::no_memory_for_program, {}};
   report_location(line_number);
   return report_code(ErrorCode::no_memory_for_program);
 }
 
 int ErrorReporter::report_syntax_error(std::uint16_t line_number) {
+  rejection_ = Rejection{};
   report_location(line_number);
   return report_code(ErrorCode::syntax_error);
+}
+
+int ErrorReporter::report_syntax_error(std::uint16_t line_number, std::string_view detail) {
+  report_syntax_error(line_number);
+  try {
+    rejection_.detail = detail;
+  } catch (const std::bad_alloc&) {
+    rejection_.detail.clear();
+  }
+  return -1;
+}
+
+Rejection ErrorReporter::take_rejection() {
+  return std::exchange(rejection_, Rejection{});
+}
+
+void ErrorReporter::note_fault(std::uint16_t line_number, std::string_view message) {
+  ++fault_count_;
+  const Fault fault{script_name_, line_number, message};
+  if (listener_)
+    listener_(fault);
+  else
+    host_.standard_error(diagnostic_line(fault));
 }
 
 int ErrorReporter::report_missing_label(std::string_view name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -30,6 +31,25 @@ enum class ErrorCode : std::uint16_t {
 // Shift-JIS bytes.
 std::string_view error_message(std::uint16_t code);
 
+// One fault of a script, for the diagnostics: its line (0 when it has none) and an English
+// message.
+struct Fault {
+  std::string_view script;
+  std::uint16_t line;
+  std::string_view message;
+};
+using FaultListener = std::function<void(const Fault&)>;
+
+// "kemu: FILE:LINE: MESSAGE" and a line end; no "LINE:" for a fault without a line.
+std::string diagnostic_line(const Fault& fault);
+
+// What the compile routine said when it rejected its line.
+struct Rejection {
+  ErrorCode code = ErrorCode::syntax_error;
+  // The English detail about the argument text; empty when the routine gave none.
+  std::string detail;
+};
+
 class ErrorReporter {
  public:
   explicit ErrorReporter(platform::Host& host) : host_(host) {}
@@ -46,12 +66,25 @@ class ErrorReporter {
   int report_code(ErrorCode code) { return report_code(static_cast<std::uint16_t>(code)); }
   int report_no_memory(std::uint16_t line_number);
   int report_syntax_error(std::uint16_t line_number);
+  // The same, keeping an English detail (fault_reasons.h) for the diagnostic.
+  int report_syntax_error(std::uint16_t line_number, std::string_view detail);
+  // What the last rejected line left; the next rejection starts afresh.
+  Rejection take_rejection();
   // The target as stored, " <---" and "cannot find label."; the caller wrote the location.
   int report_missing_label(std::string_view name);
+
+  // A fault of the script, told once in English beside the console message: to the listener
+  // when one is set, else as a diagnostic line on standard error. Counted for the exit status.
+  void note_fault(std::uint16_t line_number, std::string_view message);
+  void set_fault_listener(FaultListener listener) { listener_ = std::move(listener); }
+  std::size_t fault_count() const { return fault_count_; }
 
  private:
   platform::Host& host_;
   std::string script_name_;
+  Rejection rejection_;
+  FaultListener listener_;
+  std::size_t fault_count_ = 0;
 };
 
 }  // namespace kemu::core

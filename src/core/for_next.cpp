@@ -3,6 +3,7 @@
 // at least once.
 #include "core/for_next.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "vars/expression.h"
@@ -44,7 +45,8 @@ int compile_for(Interpreter& interpreter, std::uint16_t line_number,
   if (!text) return interpreter.errors.report_syntax_error(line_number);
   normalize_argument_text(*text);
   const std::size_t to = text->find("to");
-  if (to == std::string::npos) return interpreter.errors.report_syntax_error(line_number);
+  if (to == std::string::npos)
+    return interpreter.errors.report_syntax_error(line_number, reason::missing("to"));
   auto block = std::make_unique<ForArgs>();
   // The letter and the "=" after it are not examined.
   block->variable = static_cast<std::int16_t>((*text)[0] - 'a');

@@ -2,6 +2,9 @@
 // the statement compiles; evaluate_condition is the same walk over the text.
 #include "core/if_statement.h"
 
+#include <algorithm>
+
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
 #include "core/text_routines.h"
@@ -53,12 +56,15 @@ int compile_if(Interpreter& interpreter, std::uint16_t line_number,
   if (!text) return interpreter.errors.report_syntax_error(line_number);
   normalize_argument_text(*text);
   const std::size_t then = text->find("then");
-  if (then == std::string::npos) return interpreter.errors.report_syntax_error(line_number);
+  if (then == std::string::npos)
+    return interpreter.errors.report_syntax_error(line_number, reason::missing("then LABEL"));
   std::string condition = text->substr(0, then);
   std::string target = target_after_then(std::string_view(*text).substr(then + 4));
   // Longer texts do not fit the statement's fields: refused rather than cut.
   if (condition.size() > max_condition_length || target.size() > max_condition_length) {
-    return interpreter.errors.report_syntax_error(line_number);
+    const std::size_t length = std::max(condition.size(), target.size());
+    return interpreter.errors.report_syntax_error(line_number,
+                                                  reason::too_long(length, max_condition_length));
   }
   interpreter.program.set_tail_arguments(
       std::make_unique<IfArgs>(std::move(condition), std::move(target)));

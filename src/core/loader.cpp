@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
 #include "core/statement_table.h"
@@ -48,17 +49,32 @@ int compile_label_line(Interpreter& interpreter, std::string_view first_word,
   return compile_label(interpreter, line_number, label_name(first_word));
 }
 
-// Shows the progress counter and compiles the piece unless it is a comment or blank. Running
-// out of memory anywhere in the line (its node, its block, its texts) fails the line.
-int compile_piece(Interpreter& interpreter, std::string_view piece, std::uint16_t line_number) {
+// Shows the progress counter on a terminal and compiles the piece unless it is a comment or
+// blank. Running out of memory anywhere in the line (its node, its block, its texts) fails
+// the line.
+int compile_piece(Interpreter& interpreter, std::string_view piece, std::uint16_t line_number,
+                  bool show_progress) {
   try {
-    interpreter.host.standard_error(std::to_string(line_number) + "\r");
+    if (show_progress) interpreter.host.standard_error(std::to_string(line_number) + "\r");
     const std::string_view rest = piece.substr(skip_blanks(piece));
     if (is_comment_or_blank(rest)) return 0;
     return compile_line(interpreter, rest, line_number);
   } catch (const std::bad_alloc&) {
     return interpreter.errors.report_no_memory(line_number);
   }
+}
+
+// The diagnostic of a line that failed to compile.
+void note_rejected_line(Interpreter& interpreter, std::string_view piece,
+                        std::uint16_t line_number) {
+  const Rejection rejection = interpreter.errors.take_rejection();
+  if (rejection.code == ErrorCode::no_memory_for_program) {
+    interpreter.errors.note_fault(line_number, reason::not_enough_memory);
+    return;
+  }
+  const std::string_view rest = piece.substr(skip_blanks(piece));
+  interpreter.errors.note_fault(
+      line_number, "syntax error: " + explain_rejected_line(rest, rejection.detail).reason);
 }
 
 // Reads the pieces of the file and compiles them until the end, a failing line or a
@@ -71,6 +87,8 @@ void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
     interpreter.errors.report_no_memory(1);
     return;
   }
+  // A progress display belongs on a terminal, not in a log.
+  const bool show_progress = interpreter.host.standard_error_is_terminal();
   std::uint16_t line_counter = 0;
   while (reader.read_line(piece, line_piece_size)) {
     if (interpreter.check_break(BreakCheck::keep_flag)) return;
@@ -78,9 +96,10 @@ void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
     piece.resize(std::string_view(piece.c_str()).size());
     ++line_counter;
     const std::size_t nodes_before = interpreter.program.size();
-    if (compile_piece(interpreter, piece, line_counter) != 0) {
+    if (compile_piece(interpreter, piece, line_counter, show_progress) != 0) {
       // The failing line leaves no node behind.
       if (interpreter.program.size() > nodes_before) interpreter.program.remove_tail();
+      note_rejected_line(interpreter, piece, line_counter);
       return;
     }
   }
@@ -132,6 +151,8 @@ int load_script(Interpreter& interpreter, std::string_view file_name) {
     interpreter.console_write("cannot open file ---> ");
     interpreter.console_write(file_name);
     interpreter.console_write("\r\n");
+    interpreter.errors.note_fault(
+        0, "cannot open the script: " + interpreter.host.script_open_error());
     return -1;
   }
   interpreter.program.start();

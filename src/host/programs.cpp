@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "platform/host.h"
 
@@ -72,8 +73,10 @@ std::optional<std::string> command_interpreter(platform::Host& host, std::string
 // The text is kept whole; one longer than the working copy holds is refused.
 int compile_command(core::Interpreter& interpreter, std::uint16_t line_number,
                     std::optional<std::string> text) {
-  if (!text || text->size() > max_command_length) {
-    return interpreter.errors.report_syntax_error(line_number);
+  if (!text) return interpreter.errors.report_syntax_error(line_number);
+  if (text->size() > max_command_length) {
+    return interpreter.errors.report_syntax_error(
+        line_number, core::reason::too_long(text->size(), max_command_length));
   }
   auto block = std::make_unique<CommandText>();
   block->text = std::move(*text);

@@ -17,6 +17,7 @@ namespace {
 
 constexpr int exit_bad_option = 2;
 constexpr int exit_after_usage = 255;
+constexpr int exit_script_failed = 4;
 
 int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& command_line) {
   // The usage alone opens no window and no sound device, and so has nothing to say of them.
@@ -40,9 +41,10 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
     status = exit.status;
   }
   start.host->close_outputs();
-  // A run that went well but lost an output says so in its status.
-  if (status == 0 && start.host->output_failed()) return kemu::platform::exit_output_failed;
-  return status;
+  // A run that went well but lost an output, or whose script failed, says so in its status.
+  if (status != 0) return status;
+  if (start.host->output_failed()) return kemu::platform::exit_output_failed;
+  return interpreter.errors.fault_count() != 0 ? exit_script_failed : 0;
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include "platform/headless_host.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "platform/capture/screenshot.h"
 #include "platform/programs/programs.h"
 #include "platform/system/own_path.h"
+#include "platform/system/terminal.h"
 
 namespace kemu::platform {
 
@@ -66,6 +69,10 @@ void HeadlessHost::standard_output(std::string_view bytes) {
 void HeadlessHost::standard_error(std::string_view bytes) {
   std::fwrite(bytes.data(), 1, bytes.size(), stderr);
   std::fflush(stderr);
+}
+
+bool HeadlessHost::standard_error_is_terminal() {
+  return is_terminal_standard_error();
 }
 
 void HeadlessHost::end_of_script_run() {
@@ -176,8 +183,13 @@ FilePointer HeadlessHost::open_script(std::string_view name) {
   std::error_code error;
   if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
     if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
+    script_open_error_ = std::strerror(errno);
+    return nullptr;
   }
-  return files_.open(name, FileMode::read_binary);
+  FilePointer file = files_.open(name, FileMode::read_binary);
+  // A name that is no host file and that the name mapper finds nothing for.
+  if (!file) script_open_error_ = std::strerror(ENOENT);
+  return file;
 }
 
 std::vector<FoundFile> HeadlessHost::find_files(std::string_view dos_pattern) {

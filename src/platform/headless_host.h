@@ -41,6 +41,7 @@ class HeadlessHost : public Host {
   void console_write(std::string_view bytes) override;
   void standard_output(std::string_view bytes) override;
   void standard_error(std::string_view bytes) override;
+  bool standard_error_is_terminal() override;
 
   ScreenMemory& screen_memory() override { return screen_; }
   std::uint8_t get_video_mode() override { return text_screen_.video_mode(); }
@@ -78,6 +79,7 @@ class HeadlessHost : public Host {
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
+  std::string script_open_error() override { return script_open_error_; }
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
   std::optional<std::string> current_directory() override;
   bool select_drive(int drive) override;
@@ -174,6 +176,7 @@ class HeadlessHost : public Host {
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
+  std::string script_open_error_;
   std::optional<std::string> screenshot_pattern_;
   std::filesystem::path start_directory_;
   int script_runs_ = 0;

@@ -56,6 +56,8 @@ class Host {
   virtual void console_write(std::string_view bytes) = 0;
   virtual void standard_output(std::string_view bytes) = 0;
   virtual void standard_error(std::string_view bytes) = 0;
+  // Whether standard error is a terminal, where a progress display belongs.
+  virtual bool standard_error_is_terminal() = 0;
 
   // The graphics screen's memory (CGA layout): the interpreter reads and writes its bytes
   // directly; the backend presents them. The reference stays valid as long as the host.
@@ -125,6 +127,8 @@ class Host {
   // A script named on the command line: the name is a host path when such a file exists
   // (names come from the shell), else a DOS name through the mapper.
   virtual FilePointer open_script(std::string_view name) = 0;
+  // Why the last open_script failed, as the system words it ("No such file or directory").
+  virtual std::string script_open_error() = 0;
   // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
   // Makes `contents` the whole new content of the file `dos_name` names, replacing an

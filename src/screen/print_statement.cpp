@@ -1,6 +1,7 @@
 // print: the operand is sorted into its form once, when the line is compiled.
 #include "screen/print_statement.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "screen/image_display.h"
@@ -44,9 +45,11 @@ int compile_print(core::Interpreter& interpreter, std::uint16_t line_number,
   if (!text) return interpreter.errors.report_syntax_error(line_number);
   core::normalize_argument_text(*text);
   std::optional<PrintArgs> args = parse_operand(*text);
-  if (!args || args->operand.size() > operand_limit) {
-    return interpreter.errors.report_syntax_error(line_number);
+  if (args && args->operand.size() > operand_limit) {
+    return interpreter.errors.report_syntax_error(
+        line_number, core::reason::too_long(args->operand.size(), operand_limit));
   }
+  if (!args) return interpreter.errors.report_syntax_error(line_number);
   interpreter.program.set_tail_arguments(std::make_unique<PrintArgs>(std::move(*args)));
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "platform/host.h"
@@ -84,8 +85,10 @@ int compile_text(core::Interpreter& interpreter, std::uint16_t line_number,
   block->x_text = std::move(*x_text);
   block->y_text = std::move(*y_text);
   if (fields[2]) take_content(*block, *fields[2]);
-  if (block->content.size() > text_content_limit)
-    return interpreter.errors.report_syntax_error(line_number);
+  if (block->content.size() > text_content_limit) {
+    return interpreter.errors.report_syntax_error(
+        line_number, core::reason::too_long(block->content.size(), text_content_limit));
+  }
   block->x = vars::CompiledExpression(block->x_text);
   block->y = vars::CompiledExpression(block->y_text);
   if (block->kind == TextKind::expression) block->value = vars::CompiledExpression(block->content);

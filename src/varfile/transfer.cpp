@@ -2,6 +2,7 @@
 // and differ only in the direction of the transfer; they never stop the run.
 #include "varfile/transfer.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "varfile/variable_file.h"
@@ -113,8 +114,11 @@ int compile_transfer(core::Interpreter& interpreter, std::uint16_t line_number,
   core::lowercase_text(arguments);
   const core::ArgumentFields<3> fields = core::split_arguments<3>(arguments);
   auto block = std::make_unique<TransferArgs>();
-  if (!parse_target(fields[0], *block) || block->target.size() > max_target_length) {
-    return interpreter.errors.report_syntax_error(line_number);
+  if (!parse_target(fields[0], *block))
+    return interpreter.errors.report_syntax_error(line_number, core::reason::missing(")"));
+  if (block->target.size() > max_target_length) {
+    return interpreter.errors.report_syntax_error(
+        line_number, core::reason::too_long(block->target.size(), max_target_length));
   }
   if (block->form != TransferForm::file_name)
     block->index = vars::CompiledExpression(block->target);

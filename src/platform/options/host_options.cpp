@@ -460,11 +460,15 @@ KEYS is a list of items separated by blanks:
              pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
 
 Exit status:
-  0    the scripts ran (errors in a script show on the console)
+  0    the scripts ran without a fault (also after a Ctrl-Break)
   1    a script divided by zero
   2    a host option or a config file line was refused; nothing ran
   3    the scripts ran, but an output could not be written (said on stderr)
+  4    a script failed: it could not be opened, stopped compiling at a line, or
+       reported a fault while it ran; each fault is also one line on stderr:
+       "kemu: FILE:LINE: MESSAGE"
   255  the usage switch was given
+When several apply, the first of 2, 1, 3, 4 wins.
 
 Original usage:
   USAGE:KEMU.EXE [filename]
