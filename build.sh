@@ -11,7 +11,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
-          imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev)
+          imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev
+          pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
+          ffmpeg)
 
 install_missing_packages() {
   local missing=()

@@ -45,10 +45,9 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes),
       max_time_us_(options.max_time_us) {
-  if (options.record) {
-    recorder_ = std::make_unique<GifRecorder>(*options.record, palette_colours(options.palette),
-                                              output_failures_);
-  }
+  if (options.record) start_recording(options);
+  if (options.slides || options.contact_sheet)
+    slides_.emplace(options.slides, options.contact_sheet, start_directory_, output_failures_);
   poll_hooks_ = recorder_ || max_time_us_;
 }
 
@@ -78,10 +77,15 @@ bool HeadlessHost::standard_error_is_terminal() {
 void HeadlessHost::end_of_script_run() {
   ++script_runs_;
   if (recorder_) record_frame();
+  picture_held();
   if (!screenshot_pattern_) return;
   // Relative names are taken from the directory kemu started in, which scripts may leave.
   const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
   save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
+}
+
+void HeadlessHost::picture_held() {
+  if (slides_) slides_->picture_held(screen_, clock_.now_us());
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
@@ -167,9 +171,9 @@ void HeadlessHost::speaker_off() {
 
 void HeadlessHost::close_outputs() {
   speaker_.finish();
+  if (slides_) slides_->finish();
   if (recorder_) {
     record_frame();
-    if (!recorder_->has_frames()) recorder_->show(screen_, clock_.now_us());
     recorder_->finish(clock_.now_us());
   }
 }
@@ -303,9 +307,17 @@ void HeadlessHost::watch_time() {
   if (max_time_us_ && now >= *max_time_us_ && !stopping_) stop_program();
 }
 
+// The recording starts with the program, on the blank glass, and hears the speaker.
+void HeadlessHost::start_recording(const HostOptions& options) {
+  const RecordingLook look{options.record_scale, options.aspect, palette_colours(options.palette)};
+  recorder_ = open_recording(*options.record, look, output_failures_);
+  if (!recorder_) return;
+  recorder_->show(screen_, 0);
+  speaker_.tell(recorder_.get());
+}
+
 // The graphics screen is recorded while it is shown: in the text mode between scripts
-// (clock calibration, "thankyou") the last picture goes on. A run that never showed the
-// graphics screen records it once, at the end.
+// (clock calibration, "thankyou") the last picture goes on.
 void HeadlessHost::record_frame() {
   if (text_screen_.video_mode() == graphics_video_mode) recorder_->show(screen_, clock_.now_us());
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/capture/gif_recorder.h"
+#include "platform/capture/show_recording.h"
+#include "platform/capture/slides.h"
 #include "platform/clock/host_clock.h"
 #include "platform/console/console_sink.h"
 #include "platform/files/dos_names.h"
@@ -55,6 +56,7 @@ class HeadlessHost : public Host {
   std::uint8_t text_columns() override { return text_grid_columns; }
   std::uint8_t text_last_row() override { return text_grid_last_row; }
   void end_of_script_run() override;
+  void picture_held() override;
   const TextScreen& text_screen() const { return text_screen_; }
 
   bool break_flag() override {
@@ -150,6 +152,7 @@ class HeadlessHost : public Host {
   std::int64_t quiet_polls_ahead() const;
   // Records a frame when one is due and stops the program when its time is up.
   void watch_time();
+  void start_recording(const HostOptions& options);
   void record_frame();
   std::int64_t max_time_deadline_us() const;
   // How long a started program may run before the time limit stops it (real clock only).
@@ -182,7 +185,8 @@ class HeadlessHost : public Host {
   int script_runs_ = 0;
   DiskSpace disk_space_;
   std::optional<std::int64_t> max_time_us_;
-  std::unique_ptr<GifRecorder> recorder_;
+  std::unique_ptr<ShowRecording> recorder_;
+  std::optional<SlideCollector> slides_;
   std::int64_t next_frame_us_ = 0;
   bool poll_hooks_ = false;
   bool stopping_ = false;

@@ -76,6 +76,9 @@ class Host {
   // One script run has ended and the machine is restored: the backend may record the
   // screen as the run left it.
   virtual void end_of_script_run() = 0;
+  // The script begins to hold the picture for a while (a long wait, a wait for a key): the
+  // backend may save it as a slide.
+  virtual void picture_held() {}
 
   // The BIOS Ctrl-Break flag. Reading it is a poll: it lets time pass and typed keys arrive.
   virtual bool break_flag() = 0;

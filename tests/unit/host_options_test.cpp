@@ -11,9 +11,10 @@ CommandLine parse(std::vector<std::string> arguments) {
 }
 
 TEST(HostOptions, SetWhatTheySay) {
-  const CommandLine line =
-      parse({"--headless", "--scale=3", "--aspect=square", "--palette=green", "--record=a.GIF",
-             "--max-time=2.5", "--clock=virtual", "--mute", "-x", "show.kem"});
+  const CommandLine line = parse({"--headless", "--scale=3", "--aspect=square", "--palette=green",
+                                  "--record=a.GIF", "--max-time=2.5", "--clock=virtual", "--mute",
+                                  "--record-scale=8", "--slides=s/%03d.png",
+                                  "--contact-sheet=sheet.PNG", "--audio=a.WAV", "-x", "show.kem"});
   ASSERT_EQ("", line.error);
   const HostOptions& options = line.options;
   EXPECT_TRUE(options.headless);
@@ -24,6 +25,10 @@ TEST(HostOptions, SetWhatTheySay) {
   EXPECT_EQ(2'500'000, options.max_time_us);
   EXPECT_EQ(ClockMode::virtual_time, options.clock_mode);
   EXPECT_TRUE(options.mute);
+  EXPECT_EQ(8, options.record_scale);
+  EXPECT_EQ("s/%03d.png", options.slides);
+  EXPECT_EQ(std::filesystem::path("sheet.PNG"), options.contact_sheet);
+  EXPECT_EQ(std::filesystem::path("a.WAV"), options.audio_file);
   EXPECT_EQ((std::vector<std::string>{"-x", "show.kem"}), line.arguments);
 }
 
@@ -34,6 +39,7 @@ TEST(HostOptions, DefaultToTheWindowInTheLcdLook) {
   EXPECT_EQ(PixelAspect::lcd, options.aspect);
   EXPECT_EQ(PaletteName::lcd, options.palette);
   EXPECT_FALSE(options.record);
+  EXPECT_EQ(2, options.record_scale);
   EXPECT_FALSE(options.max_time_us);
 }
 
@@ -50,15 +56,17 @@ TEST_P(RefusedOption, IsAnErrorAndEndsTheParse) {
   EXPECT_NE("", line.error) << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, RefusedOption,
-                         ::testing::Values("--scale=0", "--scale=17", "--scale=2x",
-                                           "--scale=", "--aspect=wide", "--palette=red",
-                                           "--record=show.png", "--record=.gif",
-                                           "--record=", "--max-time=-1", "--max-time=1.",
-                                           "--max-time=1.2345678", "--max-time=abc", "--sound-log=",
-                                           "--audio=", "--console-log=", "--clock=fast",
-                                           "--console=latin1", "--mount=D", "--start-time=-1",
-                                           "--screenshot=a.bmp", "--window", "--headless=yes"));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOption,
+    ::testing::Values("--scale=0", "--scale=17", "--scale=2x", "--scale=", "--aspect=wide",
+                      "--palette=red", "--record=show.png", "--record=.gif", "--record=",
+                      "--max-time=-1", "--max-time=1.", "--max-time=1.2345678", "--max-time=abc",
+                      "--sound-log=", "--audio=", "--console-log=", "--clock=fast",
+                      "--console=latin1", "--mount=D", "--start-time=-1", "--screenshot=a.bmp",
+                      "--window", "--headless=yes", "--record=show.avi", "--record=.mp4",
+                      "--record-scale=0", "--record-scale=9", "--record-scale=", "--audio=s.mp3",
+                      "--audio=wav", "--slides=s.bmp", "--slides=", "--contact-sheet=s.pbm",
+                      "--contact-sheet="));
 
 // Both forms of a valued option read the same value.
 struct FormCase {

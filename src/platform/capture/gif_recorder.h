@@ -1,47 +1,54 @@
 // Records what the screen shows as an animated GIF: one image for every change of the
 // picture, lasting until the next change (identical pictures in a row make one longer
-// frame), timed by the host clock, so a virtual-clock run records its real timing at once.
+// frame), timed by the host clock from the program's start, so a virtual-clock run records
+// its real timing at once.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 
-#include "platform/output_files.h"
-#include "platform/screen/palette.h"
-#include "platform/screen/screen_memory.h"
+#include "platform/capture/show_recording.h"
 
 struct GifFileType;
 
 namespace kemu::platform {
 
-class GifRecorder {
+class GifRecorder : public ShowRecording {
  public:
   // Opens the file at once; a failure to open or write it is an output failure.
-  GifRecorder(std::filesystem::path path, const Palette& palette, OutputFailures& failures);
-  // Finishes the file as if `finish` were called at the last frame's start plus 1/100 s.
-  ~GifRecorder();
+  GifRecorder(std::filesystem::path path, const RecordingLook& look, OutputFailures& failures);
+  // Finishes the file as if `finish` were called as the last picture's shortest delay ends.
+  ~GifRecorder() override;
   GifRecorder(const GifRecorder&) = delete;
   GifRecorder& operator=(const GifRecorder&) = delete;
 
-  // The screen shows `screen` from `at_us` (host-clock microseconds) on.
-  void show(const ScreenMemory& screen, std::int64_t at_us);
-  // True once a picture has been shown.
-  bool has_frames() const { return has_pending_; }
-  // Ends the recording at `at_us`: the last frame lasts until then; later calls do nothing.
-  void finish(std::int64_t at_us);
+  void show(const ScreenMemory& screen, std::int64_t at_us) override;
+  // Delays count in hundredths of a second: the last frame ends at `at_us` rounded to one.
+  void finish(std::int64_t at_us) override;
 
  private:
-  std::int64_t delay_until(std::int64_t end_cs) const;
-  // The pending picture, lasting `delay_cs`.
-  void write_frame(std::int64_t delay_cs);
+  struct Frame {
+    ScreenMemory picture;
+    std::int64_t start_cs = 0;
+  };
+
+  // The pending picture lasted `delay_cs`: it becomes the frame held back, or lengthens it.
+  void settle_pending(std::int64_t delay_cs);
+  void write_held();
+  void write_image(const ScreenMemory& picture, int delay_cs);
   void fail();
 
   std::filesystem::path path_;
   OutputFailures& failures_;
+  PictureSize size_;
   GifFileType* gif_ = nullptr;
-  ScreenMemory pending_{};
-  std::int64_t pending_start_cs_ = 0;
-  bool has_pending_ = false;
+  // The picture on the screen now, since its start.
+  std::optional<Frame> pending_;
+  // The picture before it, its delay known, not yet written: a last picture too short to
+  // be seen still merges into it.
+  std::optional<Frame> held_;
+  std::int64_t held_delay_cs_ = 0;
 };
 
 }  // namespace kemu::platform

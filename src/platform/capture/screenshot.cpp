@@ -123,17 +123,11 @@ std::string encode_pcx(const ScreenMemory& screen) {
   return pcx_header(false) + data;
 }
 
-// A one-bit grey PNG: 0 is black there, so the lit bits are inverted.
-std::string encode_png(const ScreenMemory& screen) {
-  std::vector<png_byte> pixels(static_cast<std::size_t>(screen_row_bytes) * screen_height_px);
-  std::vector<png_bytep> rows(screen_height_px);
-  for (int row = 0; row < screen_height_px; ++row) {
-    const std::string_view source = screen_row(screen, row);
-    png_bytep target = pixels.data() + static_cast<std::size_t>(row) * screen_row_bytes;
-    std::transform(source.begin(), source.end(), target,
-                   [](char byte) { return static_cast<png_byte>(~byte); });
-    rows[static_cast<std::size_t>(row)] = target;
-  }
+namespace {
+
+// A grey PNG of `depth` bits a pixel from its rows; empty when libpng fails.
+std::string encode_grey_png(int width, int height, int depth, std::vector<png_bytep>& rows,
+                            bool lcd_aspect) {
   std::string bytes;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
@@ -146,14 +140,39 @@ std::string encode_png(const ScreenMemory& screen) {
     return {};
   }
   png_set_write_fn(png, &bytes, append_to_string, flush_nothing);
-  png_set_IHDR(png, info, screen_width_px, screen_height_px, 1, PNG_COLOR_TYPE_GRAY,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, width, height, depth, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   // Pixels per unit across and down: viewers then show the LCD's taller pixels.
-  png_set_pHYs(png, info, lcd_pixel_height_parts, lcd_pixel_width_parts, PNG_RESOLUTION_UNKNOWN);
+  if (lcd_aspect)
+    png_set_pHYs(png, info, lcd_pixel_height_parts, lcd_pixel_width_parts, PNG_RESOLUTION_UNKNOWN);
   png_set_rows(png, info, rows.data());
   png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
   png_destroy_write_struct(&png, &info);
   return bytes;
+}
+
+}  // namespace
+
+// A one-bit grey PNG: 0 is black there, so the lit bits are inverted.
+std::string encode_png(const ScreenMemory& screen) {
+  std::vector<png_byte> pixels(static_cast<std::size_t>(screen_row_bytes) * screen_height_px);
+  std::vector<png_bytep> rows(screen_height_px);
+  for (int row = 0; row < screen_height_px; ++row) {
+    const std::string_view source = screen_row(screen, row);
+    png_bytep target = pixels.data() + static_cast<std::size_t>(row) * screen_row_bytes;
+    std::transform(source.begin(), source.end(), target,
+                   [](char byte) { return static_cast<png_byte>(~byte); });
+    rows[static_cast<std::size_t>(row)] = target;
+  }
+  return encode_grey_png(screen_width_px, screen_height_px, 1, rows, true);
+}
+
+std::string encode_grey_png(int width, int height, std::span<const std::uint8_t> pixels) {
+  std::vector<png_bytep> rows(static_cast<std::size_t>(height));
+  for (int row = 0; row < height; ++row)
+    rows[static_cast<std::size_t>(row)] =
+        const_cast<png_bytep>(pixels.data() + static_cast<std::size_t>(row) * width);
+  return encode_grey_png(width, height, 8, rows, false);
 }
 
 bool save_screenshot(const std::string& path, const std::string& file_name,
@@ -174,6 +193,11 @@ bool save_screenshot(const std::string& path, const std::string& file_name,
       bytes = encode_pcx(screen);
       break;
   }
+  return write_output_file(path, file_name, bytes, failures);
+}
+
+bool write_output_file(const std::string& path, const std::string& file_name,
+                       const std::string& bytes, OutputFailures& failures) {
   if (write_file(path, bytes)) return true;
   failures.report_errno(file_name);
   return false;

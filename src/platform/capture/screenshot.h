@@ -3,7 +3,9 @@
 // the palmtop can show again. Lit pixels are black in all three.
 #pragma once
 
+#include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,10 +28,15 @@ std::string encode_pbm(const ScreenMemory& screen);
 std::string encode_pcx(const ScreenMemory& screen);
 // Empty when libpng fails.
 std::string encode_png(const ScreenMemory& screen);
+// An eight-bit grey PNG of `pixels`, row by row; empty when libpng fails.
+std::string encode_grey_png(int width, int height, std::span<const std::uint8_t> pixels);
 
 // Writes the screen to the file at `path` in the format of its name; a failure is
 // reported under `file_name`, the name as the user gave it. True when the file was written.
 bool save_screenshot(const std::string& path, const std::string& file_name,
                      const ScreenMemory& screen, OutputFailures& failures);
+// Writes `bytes` as the whole file at `path`; the same for failures.
+bool write_output_file(const std::string& path, const std::string& file_name,
+                       const std::string& bytes, OutputFailures& failures);
 
 }  // namespace kemu::platform

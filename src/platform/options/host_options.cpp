@@ -2,6 +2,8 @@
 #include "platform/options/host_options.h"
 
 #include "platform/capture/screenshot.h"
+#include "platform/capture/show_recording.h"
+#include "platform/capture/video_recorder.h"
 #include "platform/options/text_file.h"
 
 #include <algorithm>
@@ -102,8 +104,16 @@ std::string apply_sound_log(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string lowercase_extension(const std::filesystem::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
 std::string apply_audio(HostOptions& options, const std::string& value) {
-  if (value.empty()) return "--audio takes a file name";
+  if (lowercase_extension(value) != ".wav")
+    return "--audio takes a file name ending in .wav, not '" + value + "'";
   options.audio_file = value;
   return {};
 }
@@ -154,13 +164,37 @@ std::string apply_palette(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_record(HostOptions& options, const std::string& value) {
-  const std::filesystem::path path(value);
-  std::string extension = path.extension().string();
-  for (char& c : extension)
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  if (path.stem().empty() || extension != ".gif")
-    return "--record takes a file name ending in .gif, not '" + value + "'";
-  options.record = path;
+  const std::optional<RecordingFormat> format = recording_format(value);
+  if (!format)
+    return "--record takes a file name ending in .gif, .mp4, .webm or .mkv, not '" + value + "'";
+  std::string error;
+  if (format != RecordingFormat::gif && !load_video_encoder(error))
+    return "--record cannot make the video '" + value + "': " + error;
+  options.record = value;
+  return {};
+}
+
+std::string apply_record_scale(HostOptions& options, const std::string& value) {
+  int scale = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), scale);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || scale < 1 ||
+      scale > largest_record_scale)
+    return "--record-scale takes a whole number from 1 to 8, not '" + value + "'";
+  options.record_scale = scale;
+  return {};
+}
+
+std::string apply_slides(HostOptions& options, const std::string& value) {
+  if (!screenshot_format(value) || std::filesystem::path(value).stem().empty())
+    return "--slides takes a file name ending in .png, .pbm or .pcx, not '" + value + "'";
+  options.slides = value;
+  return {};
+}
+
+std::string apply_contact_sheet(HostOptions& options, const std::string& value) {
+  if (lowercase_extension(value) != ".png")
+    return "--contact-sheet takes a file name ending in .png, not '" + value + "'";
+  options.contact_sheet = value;
   return {};
 }
 
@@ -221,6 +255,9 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--aspect",      apply_aspect},
   {"--palette",     apply_palette},
   {"--record",      apply_record},
+  {"--record-scale", apply_record_scale},
+  {"--slides",      apply_slides},
+  {"--contact-sheet", apply_contact_sheet},
   {"--max-time",    apply_max_time},
   {"--config",      apply_config},
 };
@@ -406,8 +443,20 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
   --palette=lcd|white|green
                         dark on grey-green glass (default), black on white,
                         or green on black; also the colours of --record
-  --record=FILE.gif     record every frame the screen shows, with its display
-                        time, as an animated GIF
+  --record=FILE         record every picture the screen shows, with its display
+                        time from the program's start: FILE.gif an animated GIF;
+                        FILE.mp4 (H.264, AAC), FILE.webm (VP9, Opus) or FILE.mkv
+                        (lossless FFV1, FLAC) a video with the speaker's sound
+  --record-scale=N      recording pixels per screen pixel across, 1..8 (default
+                        2: 1280 x 480 with --aspect=lcd); --aspect and --palette
+                        apply to the recording too
+  --slides=PATTERN      save the screen as --screenshot does whenever a script
+                        starts a wait of 100 ms or more, a pause, or ends its run,
+                        if it changed: "%d" or "%0Nd" in PATTERN becomes the
+                        slide's number (1, 2, ...); a missing directory is made
+  --contact-sheet=FILE.png
+                        one picture of every slide in a grid, each with its
+                        start time (mm:ss.cc)
   --max-time=SECONDS    stop as after a Ctrl-Break after that much host-clock
                         time (virtual time with --clock=virtual)
   --clock=real          time passes as on the wall clock (default)
@@ -429,7 +478,8 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
                         "MS on DIVISOR" or "MS off", MS the host-clock time in
                         milliseconds since the start (three decimals)
   --audio=FILE.wav      record the speaker into a WAV file (mono, 16-bit,
-                        44100 Hz, in host-clock time, silence included)
+                        44100 Hz, in host-clock time from the program's start,
+                        silence included)
   --screenshot=FILE     at the end of every script run, save the screen to FILE:
                         .pbm, .png or .pcx (one bit, 640 x 200, lit pixels black);
                         "%d" in FILE becomes the run's number (1, 2, ...)

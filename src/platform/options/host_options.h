@@ -10,13 +10,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/capture/recording_look.h"
 #include "platform/clock/host_clock.h"
 #include "platform/screen/palette.h"
 
 namespace kemu::platform {
-
-// How the window shows the LCD's pixels: square, or as tall as the palmtop's glass has them.
-enum class PixelAspect { square, lcd };
 
 // How console output is mirrored on standard output.
 enum class ConsoleMirror { utf8, sjis, off };
@@ -43,8 +41,12 @@ struct HostOptions {
   std::optional<int> scale;
   PixelAspect aspect = PixelAspect::lcd;
   PaletteName palette = PaletteName::lcd;
-  // Every frame the screen shows, as an animated GIF.
+  // Every frame the screen shows, as an animated GIF or a video with the speaker's sound.
   std::optional<std::filesystem::path> record;
+  int record_scale = default_record_scale;
+  // Where each slide goes ("%d" or "%0Nd" its number), and the sheet of them all.
+  std::optional<std::string> slides;
+  std::optional<std::filesystem::path> contact_sheet;
   // After this much host-clock time the program stops as after a Ctrl-Break.
   std::optional<std::int64_t> max_time_us;
   bool show_help = false;

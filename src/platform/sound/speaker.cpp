@@ -17,6 +17,7 @@ void Speaker::on(std::uint16_t divisor) {
   const std::int64_t now_us = clock_.now_us();
   if (log_) log_->speaker_on(divisor, now_us);
   if (recording_) recording_->speaker_on(divisor, now_us);
+  if (show_recording_) show_recording_->speaker_changed(divisor, now_us);
   if (live_) live_->speaker_on(divisor, now_us);
   say_silence_once();
 }
@@ -26,6 +27,7 @@ void Speaker::off() {
   const std::int64_t now_us = clock_.now_us();
   if (log_) log_->speaker_off(now_us);
   if (recording_) recording_->speaker_off(now_us);
+  if (show_recording_) show_recording_->speaker_changed(std::nullopt, now_us);
   if (live_) live_->speaker_off(now_us);
 }
 

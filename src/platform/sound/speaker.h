@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "platform/capture/show_recording.h"
 #include "platform/clock/host_clock.h"
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
@@ -18,6 +19,9 @@ class Speaker {
  public:
   // Live sound only on the real clock and without --mute; the files as the options name them.
   Speaker(const HostOptions& options, const HostClock& clock, OutputFailures& failures);
+
+  // The recording of the show hears the speaker too, from now on.
+  void tell(ShowRecording* recording) { show_recording_ = recording; }
 
   void on(std::uint16_t divisor);
   void off();
@@ -32,6 +36,7 @@ class Speaker {
   std::optional<SoundLog> log_;
   std::optional<WavRecorder> recording_;
   std::unique_ptr<LiveAudio> live_;
+  ShowRecording* show_recording_ = nullptr;
   bool silence_said_ = false;
   bool finished_ = false;
 };
