@@ -288,6 +288,8 @@ bool usable(const KemuVideo* video) {
 }
 
 KemuVideo* open(const KemuVideoSettings* settings) {
+  // The libraries would talk on standard error; kemu says a failure once, in its own words.
+  av_log_set_level(AV_LOG_QUIET);
   auto* video = new KemuVideo;
   video->encoding = &encodings[settings->container];
   video->width_px = settings->width_px;
