@@ -75,7 +75,7 @@ int show_file_list(core::Interpreter& interpreter) {
     if (break_pending(interpreter)) return -1;
     const vars::FileListEntry* entry = vars::next_file_entry(interpreter, step);
     if (!entry) return 0;
-    if (show_file(interpreter, vars::listed_name(*entry)) != 0) return 0;
+    if (show_file(interpreter, vars::listed_name(interpreter, *entry)) != 0) return 0;
   }
   return 0;
 }
@@ -91,7 +91,8 @@ int show_file_list_entry(core::Interpreter& interpreter, std::int32_t n) {
       return 0;
     }
     if (step == n) {
-      if (pcx_load(interpreter, vars::listed_name(*entry)) == 0) show_image(interpreter);
+      if (pcx_load(interpreter, vars::listed_name(interpreter, *entry)) == 0)
+        show_image(interpreter);
       return 0;
     }
   }

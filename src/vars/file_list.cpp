@@ -60,11 +60,23 @@ std::optional<std::uint32_t> obtain_entry(FileList& list, Entries entries) {
   return platform::file_entry_offset(list.used_slots++);
 }
 
+std::size_t slot_of(Entries entries, const FileListEntry& entry) {
+  return static_cast<std::size_t>(&entry - entries.data());
+}
+
+// Keeps the whole name of the entry at `offset`; its field gets the name when it fits.
+void name_entry(FileList& list, FileListEntry& entry, std::size_t slot, std::string_view name) {
+  if (list.names.size() <= slot) list.names.resize(slot + 1);
+  list.names[slot] = name;
+  if (name.size() <= max_listed_name_length) std::memcpy(entry.name, name.data(), name.size());
+}
+
 // Links a new entry in front of the first one; false when there is no memory for it.
 bool add_entry(core::Interpreter& interpreter, std::string_view name,
                const platform::FoundFile& file) {
   const Entries entries = interpreter.service.file_entries();
-  const std::optional<std::uint32_t> offset = obtain_entry(interpreter.file_list, entries);
+  FileList& list = interpreter.file_list;
+  const std::optional<std::uint32_t> offset = obtain_entry(list, entries);
   if (!offset) return false;
   FileListEntry& anchor = entries[0];
   FileListEntry& entry = *entry_at(entries, *offset);
@@ -73,7 +85,7 @@ bool add_entry(core::Interpreter& interpreter, std::string_view name,
   entry.prev = anchor_offset;
   if (FileListEntry* old_first = entry_at(entries, anchor.next)) old_first->prev = *offset;
   anchor.next = *offset;
-  std::memcpy(entry.name, name.data(), std::min(name.size(), max_listed_name_length));
+  name_entry(list, entry, slot_of(entries, entry), name);
   entry.file_size = file.size;
   entry.file_date = file.dos_date;
   entry.file_time = file.dos_time;
@@ -93,7 +105,7 @@ void add_matches(core::Interpreter& interpreter, const std::string& pattern) {
 
 // Orders the list by name, ascending byte by byte; equal names keep the order in which they
 // were added. (Entries were linked in front, so the list holds them newest first.)
-void sort_list(Entries entries) {
+void sort_list(core::Interpreter& interpreter, Entries entries) {
   std::vector<std::uint32_t> offsets;
   for (const FileListEntry* entry = entry_at(entries, entries[0].next); entry;
        entry = entry_at(entries, entry->next)) {
@@ -101,7 +113,8 @@ void sort_list(Entries entries) {
   }
   std::reverse(offsets.begin(), offsets.end());
   std::stable_sort(offsets.begin(), offsets.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return listed_name(*entry_at(entries, a)) < listed_name(*entry_at(entries, b));
+    return listed_name(interpreter, *entry_at(entries, a)) <
+           listed_name(interpreter, *entry_at(entries, b));
   });
   std::uint32_t previous = anchor_offset;
   for (const std::uint32_t offset : offsets) {
@@ -114,14 +127,15 @@ void sort_list(Entries entries) {
 
 }  // namespace
 
-std::string_view listed_name(const FileListEntry& entry) {
-  return {entry.name, strnlen(entry.name, sizeof entry.name)};
+std::string_view listed_name(core::Interpreter& interpreter, const FileListEntry& entry) {
+  const std::vector<std::string>& names = interpreter.file_list.names;
+  const std::size_t slot = slot_of(interpreter.service.file_entries(), entry);
+  return slot < names.size() ? std::string_view(names[slot]) : std::string_view();
 }
 
 std::string join_directory(std::string_view pattern, std::string_view found_name) {
   std::string joined(pattern.substr(0, directory_part_length(pattern)));
   joined += found_name;
-  joined.resize(std::min(joined.size(), max_listed_name_length));
   return joined;
 }
 
@@ -147,7 +161,7 @@ int build_file_list(core::Interpreter& interpreter, std::string_view pattern_lis
   for (const std::string& pattern : patterns)
     add_matches(interpreter, pattern);
   const Entries entries = interpreter.service.file_entries();
-  if (!entries.empty()) sort_list(entries);
+  if (!entries.empty()) sort_list(interpreter, entries);
   interpreter.file_list.built = true;
   return 0;
 }
@@ -175,7 +189,7 @@ std::optional<std::string> file_list_name(core::Interpreter& interpreter, std::i
       interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
       return std::nullopt;
     }
-    if (step == n) return std::string(listed_name(*entry));
+    if (step == n) return std::string(listed_name(interpreter, *entry));
   }
   return std::nullopt;
 }
@@ -186,6 +200,7 @@ void release_file_list(core::Interpreter& interpreter) {
   const Entries entries = interpreter.service.file_entries();
   if (!entries.empty()) entries[0].next = 0;
   list.used_slots = 1;
+  list.names.clear();
   list.cursor = 0;
   interpreter.service.publish_file_count(0);
   list.initialised = false;

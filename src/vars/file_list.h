@@ -20,7 +20,9 @@ namespace kemu::vars {
 
 using platform::FileListEntry;
 
-// A listed name holds at most this many bytes (its field keeps one more for the NUL).
+// An entry's name field holds a name of at most this many bytes (and the NUL). A longer
+// name is listed all the same, with the field left empty: kemu keeps every name whole, so a
+// name is never cut into another file's.
 constexpr std::size_t max_listed_name_length = sizeof(FileListEntry::name) - 1;
 // One pattern list gives at most this many patterns; later ones are ignored.
 constexpr std::size_t max_list_patterns = 64;
@@ -28,11 +30,8 @@ constexpr std::size_t max_list_patterns = 64;
 // The directory part of `pattern` joined with `found_name` (as a directory search gives it):
 // the pattern up to and including its last separator ("\" or "/"; the trail byte of a
 // double-byte character is never one), else up to and including its first ":", then the
-// found name; the found name alone when the pattern has neither. Cut to 79 bytes.
+// found name; the found name alone when the pattern has neither.
 std::string join_directory(std::string_view pattern, std::string_view found_name);
-
-// An entry's name, up to its NUL.
-std::string_view listed_name(const FileListEntry& entry);
 
 // The patterns of a pattern list: cut at every "+" and ";", blanks removed, empty
 // pieces skipped, at most max_list_patterns.
@@ -44,9 +43,13 @@ std::vector<std::string> list_patterns(std::string_view pattern_list);
 struct FileList {
   bool initialised = false;
   bool built = false;
-  std::uint32_t cursor = 0;    // offset of the entry the next walk step gives (0: none)
-  std::size_t used_slots = 1;  // the anchor and the entries handed out since the last release
+  std::uint32_t cursor = 0;        // offset of the entry the next walk step gives (0: none)
+  std::size_t used_slots = 1;      // the anchor and the entries handed out since the last release
+  std::vector<std::string> names;  // the whole name of each slot's entry
 };
+
+// The whole name of a listed entry (one that next_file_entry gave).
+std::string_view listed_name(core::Interpreter& interpreter, const FileListEntry& entry);
 
 // Builds the list from `pattern_list` (the value assigned to file$), replacing any list
 // built before: every pattern's matches in turn, then sorted by their full names in

@@ -53,10 +53,10 @@ INSTANTIATE_TEST_SUITE_P(
                       JoinCase{"\x95\x5c*.pcx", "A.PCX"},
                       JoinCase{"\x95\x5c\\*.pcx", "\x95\x5c\\A.PCX"}));
 
-TEST(JoinDirectoryLength, IsCutTo79Bytes) {
+// A joined name is never cut: cut, it would name another file.
+TEST(JoinDirectoryLength, KeepsTheWholeName) {
   const std::string joined = join_directory(std::string(75, 'd') + "\\*", "ABCDEFGH.PCX");
-  EXPECT_EQ(joined.size(), 79u);
-  EXPECT_EQ(joined.substr(75), "\\ABC");
+  EXPECT_EQ(joined, std::string(75, 'd') + "\\ABCDEFGH.PCX");
 }
 
 // A folder of files in the working directory and an interpreter with its service installed.
@@ -178,6 +178,21 @@ TEST_F(FileListTest, ReleaseEmptiesTheListAndItsCount) {
   EXPECT_EQ(names_through_the_service(), std::vector<std::string>{});
   ASSERT_EQ(build_file_list(interpreter(), "pics\\*.pcx"), 0);
   EXPECT_EQ(walked_names(), (std::vector<std::string>{"pics\\Y.PCX", "pics\\Z.PCX"}));
+}
+
+// A name too long for an entry's field is listed, counted and given whole by kemu; a
+// started program finds its entry with the name field empty.
+TEST_F(FileListTest, ANameTooLongForTheFieldIsListedWhole) {
+  const std::string base(79, 'L');
+  std::ofstream(root_ / (base + "_tail.val")) << "a";
+  std::ofstream(root_ / base) << "b";
+  ASSERT_EQ(build_file_list(interpreter(), "*.val"), 0);
+  EXPECT_EQ(file_list_count(interpreter()), 1);
+  EXPECT_EQ(file_list_name(interpreter(), 0), base + "_TAIL.VAL");
+  const FileListEntry* entry = next_file_entry(interpreter(), 0);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(listed_name(interpreter(), *entry), base + "_TAIL.VAL");
+  EXPECT_EQ(names_through_the_service(), std::vector<std::string>{""});
 }
 
 struct LookupCase {
