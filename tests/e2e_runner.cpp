@@ -5,6 +5,9 @@
 // under the build tree with a note of each difference; KEMU_E2E_UPDATE=1 rewrites the
 // expected files instead of comparing (check every one by hand before committing it).
 //
+// The cases of the zorva area that run kemu run twice: as written, with the zorva program,
+// and with --built-in-programs, with the reader built into kemu; both must give the same.
+//
 // Optional files of a case: `program` holding "zorva" runs the data bank reader with the
 // args alone instead of kemu; `env` holds NAME=VALUE lines set for the run (a NAME alone
 // unsets it). Every run has the directories of kemu, zorva and the stand-in child program
@@ -181,7 +184,20 @@ int run_program(const std::vector<std::string>& arguments,
   return wait_with_limit(child);
 }
 
-CaseRun run_case(const fs::path& case_dir, const fs::path& out) {
+// A case's name, and how it is run.
+struct CaseChoice {
+  std::string name;
+  bool built_in_programs = false;
+};
+
+constexpr std::string_view built_in_suffix = " with the built-in reader";
+
+CaseChoice case_choice(const std::string& parameter) {
+  if (!parameter.ends_with(built_in_suffix)) return {parameter};
+  return {parameter.substr(0, parameter.size() - built_in_suffix.size()), true};
+}
+
+CaseRun run_case(const fs::path& case_dir, const fs::path& out, bool built_in_programs) {
   fs::remove_all(out);
   const fs::path work = out / "work";
   fs::create_directories(work);
@@ -193,6 +209,7 @@ CaseRun run_case(const fs::path& case_dir, const fs::path& out) {
                                         "--console=off",
                                         "--console-log=" + (out / "console").string()};
   if (!program.empty() && program.front() == "zorva") arguments = {ZORVA_BINARY};
+  if (built_in_programs) arguments.push_back("--built-in-programs");
   for (const std::string& line : read_lines(case_dir / "args"))
     arguments.push_back(with_values(line, work));
   CaseRun run;
@@ -258,7 +275,11 @@ std::vector<std::string> case_names() {
   std::vector<std::string> names;
   for (const auto& entry : fs::recursive_directory_iterator(E2E_CASES_DIR)) {
     if (entry.is_regular_file() && entry.path().filename() == "args") {
-      names.push_back(fs::relative(entry.path().parent_path(), E2E_CASES_DIR).string());
+      const fs::path case_dir = entry.path().parent_path();
+      const std::string name = fs::relative(case_dir, E2E_CASES_DIR).string();
+      names.push_back(name);
+      if (name.starts_with("zorva/") && !fs::exists(case_dir / "program"))
+        names.push_back(name + std::string(built_in_suffix));
     }
   }
   std::sort(names.begin(), names.end());
@@ -268,11 +289,12 @@ std::vector<std::string> case_names() {
 class EndToEnd : public testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, MatchesExpectedOutput) {
-  const fs::path case_dir = fs::path(E2E_CASES_DIR) / GetParam();
+  const CaseChoice choice = case_choice(GetParam());
+  const fs::path case_dir = fs::path(E2E_CASES_DIR) / choice.name;
   const fs::path out = fs::path(E2E_ACTUAL_DIR) / GetParam();
-  const CaseRun run = run_case(case_dir, out);
+  const CaseRun run = run_case(case_dir, out, choice.built_in_programs);
   const char* update = std::getenv("KEMU_E2E_UPDATE");
-  if (update && std::string(update) == "1") {
+  if (update && std::string(update) == "1" && !choice.built_in_programs) {
     update_expected(case_dir / "expected", run, out / "work");
     GTEST_SKIP() << "expected output rewritten";
   }

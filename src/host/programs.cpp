@@ -8,6 +8,7 @@
 #include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "platform/host.h"
+#include "platform/programs/built_in_programs.h"
 
 namespace kemu::host {
 
@@ -68,6 +69,19 @@ std::optional<std::string> command_interpreter(platform::Host& host, std::string
   return find_program(host, own_name);
 }
 
+// A built-in program, where the host lets one serve, else the program file the first word
+// names.
+void start_program(platform::Host& host, const std::vector<std::string>& words) {
+  if (host.built_in_programs_serve()) {
+    if (const platform::BuiltInProgram* built_in = platform::find_built_in_program(words[0])) {
+      host.run_built_in(*built_in, words);
+      return;
+    }
+  }
+  if (const std::optional<std::string> program = find_program(host, words[0]))
+    host.run_program(*program, words);
+}
+
 }  // namespace
 
 // The text is kept whole; one longer than the working copy holds is refused.
@@ -100,10 +114,7 @@ const core::ProgramNode* run_system(core::Interpreter& interpreter) {
 // No shell sees the words; a program that cannot be found or started is passed over.
 const core::ProgramNode* run_child(core::Interpreter& interpreter) {
   const std::vector<std::string> words = split_words(command_text(interpreter));
-  if (!words.empty()) {
-    if (const std::optional<std::string> program = find_program(interpreter.host, words[0]))
-      interpreter.host.run_program(*program, words);
-  }
+  if (!words.empty()) start_program(interpreter.host, words);
   return interpreter.current_node->next;
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/files/dos_names.h"
 #include "platform/programs/program_output.h"
+#include "platform/shared/shared_channels.h"
 #include "reader/data_reader.h"
 
 int main(int argc, char** argv) {
@@ -13,6 +14,6 @@ int main(int argc, char** argv) {
   // one the program was started in.
   const kemu::platform::DosFileSystem files({});
   kemu::platform::ProgramOutput output;
-  return kemu::reader::run_reader(arguments, files,
+  return kemu::reader::run_reader(arguments, files, kemu::platform::memfd_shared_channels(),
                                   [&output](std::string_view bytes) { output.write(bytes); });
 }

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "platform/capture/screenshot.h"
+#include "platform/programs/built_in_programs.h"
+#include "platform/programs/program_output.h"
 #include "platform/programs/programs.h"
 #include "platform/system/own_path.h"
 #include "platform/system/terminal.h"
@@ -41,6 +43,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                output_failures_),
       speaker_(options, clock_, output_failures_),
       files_(absolute_mounts(options)),
+      built_in_programs_serve_(options.built_in_programs),
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
       disk_space_(options.disk_free_bytes),
@@ -221,7 +224,7 @@ ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string
 
 std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name) {
   const std::optional<std::filesystem::path> path = files_.find_existing(dos_name);
-  if (!path || !is_program_file(*path)) return std::nullopt;
+  if (!path || !runner_->is_program_file(*path)) return std::nullopt;
   return path->string();
 }
 
@@ -229,7 +232,7 @@ std::optional<std::string> HeadlessHost::find_program_in(std::string_view direct
                                                          std::string_view name) {
   const std::optional<std::filesystem::path> path =
       files_.find_in_directory(std::filesystem::path(directory), name);
-  if (!path || !is_program_file(*path)) return std::nullopt;
+  if (!path || !runner_->is_program_file(*path)) return std::nullopt;
   return path->string();
 }
 
@@ -242,9 +245,21 @@ void HeadlessHost::run_program(const std::string& host_path,
   const ProgramWatch watch{.stop_requested = [] { return HostSignals::termination() != 0; },
                            .time_limit_us = program_time_limit_us(),
                            .on_stop = [this] { close_outputs(); }};
-  run_program_and_wait(host_path, arguments, watch);
+  runner_->run_and_wait(host_path, arguments, watch);
   take_host_signals();
   if (poll_hooks_) run_poll_hooks();
+}
+
+// The program's output goes where a started program's would: standard output, as UTF-8 on
+// a terminal.
+void HeadlessHost::run_built_in(const BuiltInProgram& program,
+                                const std::vector<std::string>& arguments) {
+  ProgramOutput output;
+  const BuiltInContext context{
+      .files = files_, .channels = shared_channels(), .output = [&output](std::string_view bytes) {
+        output.write(bytes);
+      }};
+  program.main(std::span(arguments).subspan(1), context);
 }
 
 std::optional<std::int64_t> HeadlessHost::program_time_limit_us() const {

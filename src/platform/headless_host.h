@@ -20,6 +20,7 @@
 #include "platform/keys/key_script.h"
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
+#include "platform/programs/program_runner.h"
 #include "platform/screen/screen_memory.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/speaker.h"
@@ -94,6 +95,9 @@ class HeadlessHost : public Host {
                                              std::string_view name) override;
   void run_program(const std::string& host_path,
                    const std::vector<std::string>& arguments) override;
+  bool built_in_programs_serve() override { return built_in_programs_serve_; }
+  void run_built_in(const BuiltInProgram& program,
+                    const std::vector<std::string>& arguments) override;
 
   std::string program_path() override;
   SharedChannels& shared_channels() override { return memfd_shared_channels(); }
@@ -180,6 +184,8 @@ class HeadlessHost : public Host {
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
   std::string script_open_error_;
+  std::unique_ptr<ProgramRunner> runner_ = std::make_unique<LinuxProgramRunner>();
+  bool built_in_programs_serve_;
   std::optional<std::string> screenshot_pattern_;
   std::filesystem::path start_directory_;
   int script_runs_ = 0;

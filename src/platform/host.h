@@ -17,6 +17,8 @@
 
 namespace kemu::platform {
 
+struct BuiltInProgram;
+
 // A file opened through the DOS name mapper; closed when the pointer goes.
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -151,6 +153,13 @@ class Host {
   // Ctrl-C typed meanwhile goes to the program, not to the script.
   virtual void run_program(const std::string& host_path,
                            const std::vector<std::string>& arguments) = 0;
+  // Whether a program word that names a built-in program (platform/programs/
+  // built_in_programs.h) starts that one, in place of any program file.
+  virtual bool built_in_programs_serve() = 0;
+  // Runs the built-in program with `arguments` (its own name first) in this process, on the
+  // host's DOS files and shared variable service, and waits until it ends.
+  virtual void run_built_in(const BuiltInProgram& program,
+                            const std::vector<std::string>& arguments) = 0;
 
   // Where the shared variable service is offered to the programs a script starts.
   virtual SharedChannels& shared_channels() = 0;

@@ -191,13 +191,15 @@ std::optional<std::string> load_data_file(const std::string& name,
 
 // 0 once the data was parsed; -1 without an interpreter or without the data.
 int run_with(const std::string& name, std::uint16_t mode_flags,
-             const platform::DosFileSystem& files, const Output& output) {
-  if (static_cast<std::int16_t>(vars::find_shared_service()) < min_service_version) return -1;
+             const platform::DosFileSystem& files, platform::SharedChannels& channels,
+             const Output& output) {
+  vars::SharedServiceClient service(channels);
+  if (static_cast<std::int16_t>(service.find_service()) < min_service_version) return -1;
   vars::VariableStore variables;
-  vars::attach_numeric_variables(variables);
+  service.attach_numeric_variables(variables);
   const std::optional<std::string> data = load_data_file(name, files, output);
   if (!data) return -1;
-  parse_data(*data, mode_flags & hexadecimal_mode, vars::read_numeric_count(), variables, output);
+  parse_data(*data, mode_flags & hexadecimal_mode, service.read_numeric_count(), variables, output);
   return 0;
 }
 
@@ -219,7 +221,7 @@ void parse_data(std::string_view data, bool hexadecimal, std::int16_t max,
 }
 
 int run_reader(std::span<const std::string> arguments, const platform::DosFileSystem& files,
-               const Output& output) {
+               platform::SharedChannels& channels, const Output& output) {
   const Options options = walk_arguments(arguments);
   if (options.usage) {
     print_usage(output);
@@ -230,7 +232,9 @@ int run_reader(std::span<const std::string> arguments, const platform::DosFileSy
     print_usage(output);
     return exit_failure;
   }
-  return run_with(*options.file_name, options.mode_flags, files, output) == 0 ? 0 : exit_failure;
+  return run_with(*options.file_name, options.mode_flags, files, channels, output) == 0
+             ? 0
+             : exit_failure;
 }
 
 }  // namespace kemu::reader

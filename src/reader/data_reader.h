@@ -10,7 +10,8 @@
 
 namespace kemu::platform {
 class DosFileSystem;
-}
+class SharedChannels;
+}  // namespace kemu::platform
 namespace kemu::vars {
 class VariableStore;
 }
@@ -40,8 +41,9 @@ void parse_data(std::string_view data, bool hexadecimal, std::int16_t max,
                 vars::VariableStore& variables, const Output& output);
 
 // The whole program: walks the arguments (without the program name), loads the data file
-// through `files` and gives the exit status, 0 or 255.
+// through `files` into the numeric array of the service that `channels` offers, and gives
+// the exit status, 0 or 255.
 int run_reader(std::span<const std::string> arguments, const platform::DosFileSystem& files,
-               const Output& output);
+               platform::SharedChannels& channels, const Output& output);
 
 }  // namespace kemu::reader

@@ -275,6 +275,7 @@ constexpr FlagOptionRow flag_options[] = {
   {"--version",      &HostOptions::show_version},
   {"--headless",     &HostOptions::headless},
   {"--mute",         &HostOptions::mute},
+  {"--built-in-programs", &HostOptions::built_in_programs},
   {"--no-config",    &HostOptions::no_config},
   {"--print-config", &HostOptions::print_config},
 };
@@ -491,6 +492,9 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
   --no-config           read no config file
   --print-config        print the options in force in the config file's form
                         and stop
+  --built-in-programs   child zorva (also ZORVA.EXE, any letter case, without a
+                        directory part) runs the data bank reader built into
+                        kemu, on kemu's drives, in place of the zorva program
   --help                print this text
   --version             print the version
 

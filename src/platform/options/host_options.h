@@ -49,6 +49,8 @@ struct HostOptions {
   std::optional<std::filesystem::path> contact_sheet;
   // After this much host-clock time the program stops as after a Ctrl-Break.
   std::optional<std::int64_t> max_time_us;
+  // child starts the built-in programs (zorva) in this process, in place of program files.
+  bool built_in_programs = false;
   bool show_help = false;
   bool show_version = false;
   // What the command line alone asks: which config file to read, and whether to print the
