@@ -42,7 +42,7 @@ struct Encoding {
 const Encoding encodings[] = {
   {"mp4",      "libx264",    AV_PIX_FMT_YUV420P, "preset=veryfast:crf=20:bf=0",
    "aac",     0,     128'000},
-  {"webm",     "libvpx-vp9", AV_PIX_FMT_YUV420P, "deadline=good:cpu-used=5:crf=32:b=0:row-mt=1",
+  {"webm",     "libvpx-vp9", AV_PIX_FMT_YUV420P, "deadline=realtime:cpu-used=8:crf=32:b=0:row-mt=1:threads=auto",
    "libopus", 48000, 96'000},
   {"matroska", "ffv1",       AV_PIX_FMT_0RGB32,  "level=3:slicecrc=1",
    "flac",    0,     0},
