@@ -139,5 +139,15 @@ INSTANTIATE_TEST_SUITE_P(
         UnknownCase{"--window", "unknown option '--window' (see kemu --help)"},
         UnknownCase{"--headless=yes", "--headless takes no value (see kemu --help)"}));
 
+// The manual page and the completions are made from --help: every option must be in it.
+TEST(HostOptions, HelpDescribesEveryOption) {
+  const std::string help = host_options_help();
+  for (std::string_view name : host_option_names()) {
+    const std::string item =
+        "\n  " + std::string(name) + (host_option_takes_value(name) ? "=" : " ");
+    EXPECT_NE(std::string::npos, help.find(item)) << name;
+  }
+}
+
 }  // namespace
 }  // namespace kemu::platform
