@@ -10,7 +10,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libfreetype-dev fonts-misaki netpbm
+packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libjpeg-dev libfreetype-dev fonts-misaki netpbm
           imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev
           pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
           ffmpeg man-db desktop-file-utils zsh)

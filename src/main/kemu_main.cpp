@@ -8,6 +8,7 @@
 #include "core/process_exit.h"
 #include "core/run_sequence.h"
 #include "platform/host_factory.h"
+#include "platform/import/import_command.h"
 #include "platform/options/config_file.h"
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
@@ -51,8 +52,10 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
 
 int main(int argc, char** argv) {
   kemu::platform::prepare_process();
-  const kemu::platform::CommandLine command_line =
-      kemu::platform::parse_command_line(std::vector<std::string>(argv + 1, argv + argc));
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (kemu::platform::import::import_requested(arguments))
+    return kemu::platform::import::run_import(arguments);
+  const kemu::platform::CommandLine command_line = kemu::platform::parse_command_line(arguments);
   if (!command_line.error.empty()) {
     std::fprintf(stderr, "kemu: %s\n", command_line.error.c_str());
     return exit_bad_option;

@@ -3,6 +3,8 @@
 
 #include <png.h>
 
+#include "platform/capture/pcx_encoder.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -23,46 +25,6 @@ std::string lowercase(std::string_view text) {
   for (char& c : lowered)
     c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return lowered;
-}
-
-void put_word(std::string& bytes, std::size_t at, std::uint16_t value) {
-  bytes[at] = static_cast<char>(value & 0xFF);
-  bytes[at + 1] = static_cast<char>(value >> 8);
-}
-
-// What KEMU reads of an image file: the header and at most this much data.
-constexpr std::size_t pcx_header_bytes = 128;
-constexpr std::size_t pcx_loaded_bytes = 32000;
-
-std::string pcx_header(bool run_length_coded) {
-  std::string header(pcx_header_bytes, '\0');
-  header[0] = 0x0A;  // ZSoft
-  header[1] = 5;     // version 3.0
-  header[2] = run_length_coded ? 1 : 0;
-  header[3] = 1;  // bits per pixel
-  put_word(header, 8, screen_width_px - 1);
-  put_word(header, 10, screen_height_px - 1);
-  put_word(header, 12, screen_width_px);
-  put_word(header, 14, screen_height_px);
-  // Palette entry 0 (the background) white, entry 1 (lit) black.
-  std::fill_n(header.begin() + 16, 3, static_cast<char>(0xFF));
-  header[65] = 1;  // planes
-  put_word(header, 66, screen_row_bytes);
-  put_word(header, 68, 1);  // a monochrome palette
-  return header;
-}
-
-// One row in runs of at most 63 equal bytes; a lone byte below 0xC0 stands for itself.
-void append_coded_row(std::string& data, std::string_view row) {
-  for (std::size_t i = 0; i < row.size();) {
-    std::size_t run = 1;
-    while (i + run < row.size() && run < 63 && row[i + run] == row[i])
-      ++run;
-    const auto byte = static_cast<unsigned char>(row[i]);
-    if (run > 1 || byte >= 0xC0) data += static_cast<char>(0xC0 | run);
-    data += row[i];
-    i += run;
-  }
 }
 
 void append_to_string(png_structp png, png_bytep data, png_size_t length) {
@@ -113,14 +75,12 @@ std::string encode_pbm(const ScreenMemory& screen) {
 }
 
 std::string encode_pcx(const ScreenMemory& screen) {
-  std::string data;
-  for (int row = 0; row < screen_height_px; ++row)
-    append_coded_row(data, screen_row(screen, row));
-  if (data.size() <= pcx_loaded_bytes - pcx_header_bytes) return pcx_header(true) + data;
-  data.clear();
-  for (int row = 0; row < screen_height_px; ++row)
-    data += screen_row(screen, row);
-  return pcx_header(false) + data;
+  OneBitImage image{screen_width_px, screen_height_px, {}};
+  for (int row = 0; row < screen_height_px; ++row) {
+    const std::string_view bytes = screen_row(screen, row);
+    image.bytes.insert(image.bytes.end(), bytes.begin(), bytes.end());
+  }
+  return encode_one_bit_pcx(image);
 }
 
 namespace {

@@ -425,6 +425,7 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
 
 std::string host_options_help() {
   return R"(Usage: kemu [host options] [switches] [script ...]
+       kemu --import PICTURE OUT.pcx [import options]
 
 Runs KEMU scripts: each script named is compiled and run in turn; with no name,
 the script next to the program (its path with the extension .KEM) is run.
@@ -512,6 +513,21 @@ KEYS is a list of items separated by blanks:
   "text"     each character typed as its key (\" and \\ inside quotes)
   NAME       enter esc tab backspace space up down left right home end pgup
              pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
+
+Picture import: kemu --import reads a PNG, JPEG, GIF or BMP picture and writes
+a one-plane, one-bit PCX file that print shows as the picture looks on paper
+(dark parts lit, light and transparent parts glass), at its own size:
+  --size=WxH            the box the picture goes into, at most 640x200 (default)
+  --fit                 the largest size inside the box that keeps the picture's
+                        shape on the LCD, whose pixels are 6 high to 5 wide
+                        (default)
+  --fill                cover the box, keeping the shape; the middle is kept
+  --stretch             fill the box exactly
+  --dither=floyd-steinberg|ordered|threshold
+                        how grey becomes dots (default floyd-steinberg)
+  --invert              flip every pixel
+It exits with 0 when the file was written, 2 when the command line or the
+picture cannot be used (said on stderr), 3 when the file cannot be written.
 
 Exit status:
   0    the scripts ran without a fault (also after a Ctrl-Break)
