@@ -23,8 +23,9 @@ bool break_pending(core::Interpreter& interpreter) {
 }
 
 // Loads and shows one file; a file that cannot be loaded is nothing to show (0).
-int show_file(core::Interpreter& interpreter, std::string_view name) {
-  if (pcx_load(interpreter, name) != 0) return 0;
+int show_file(core::Interpreter& interpreter, std::string_view name,
+              std::string_view named_as = {}) {
+  if (pcx_load(interpreter, name, named_as) != 0) return 0;
   return show_image(interpreter);
 }
 
@@ -64,7 +65,10 @@ int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
   }
   for (const platform::FoundFile& file : found) {
     if (break_pending(interpreter)) return -1;
-    if (show_file(interpreter, vars::join_directory(name, file.name)) != 0) return 0;
+    // A name without wildcards is told as the script wrote it, not as the search found it.
+    const bool wildcards = name.find_first_of("*?") != std::string_view::npos;
+    if (show_file(interpreter, vars::join_directory(name, file.name), wildcards ? "" : name) != 0)
+      return 0;
   }
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/interpreter.h"
+#include "platform/console/sjis.h"
 #include "platform/host.h"
 #include "screen/pcx_decoder.h"
 
@@ -29,6 +30,29 @@ std::span<const std::uint8_t> loaded_file(const PcxLibrary& library) {
   return std::span(library.image_file_buffer).first(pcx_header_size + library.image_data_length);
 }
 
+// The header's bits a pixel and planes; the decoder reads neither.
+constexpr std::size_t bits_per_pixel_at = 3;
+constexpr std::size_t planes_at = 65;
+
+// "kemu: FILE:LINE: NAME is a B-bit picture (P planes); ..." the first time a file that
+// is not one plane of one bit is loaded.
+void warn_of_stripes(core::Interpreter& interpreter, std::string_view name,
+                     std::string_view named_as) {
+  const std::vector<std::uint8_t>& header = interpreter.pcx.image_file_buffer;
+  const int bits = header[bits_per_pixel_at];
+  const int planes = header[planes_at];
+  // Names differ in letter case only when they name the same file.
+  if ((bits == 1 && planes == 1) ||
+      !interpreter.pcx.striped_files.insert(platform::sjis_ascii_upper(name)).second)
+    return;
+  const std::string message = std::string(named_as.empty() ? name : named_as) + " is a " +
+                              std::to_string(bits * planes) + "-bit picture (" +
+                              std::to_string(planes) +
+                              " planes); it shows as stripes; convert it with kemu --import";
+  interpreter.host.standard_error(core::diagnostic_line(
+      core::Fault{interpreter.errors.script_name(), interpreter.current_line(), message}));
+}
+
 }  // namespace
 
 int pcx_init(core::Interpreter& interpreter) {
@@ -49,7 +73,7 @@ void pcx_release(core::Interpreter& interpreter) {
   interpreter.pcx.image_data_length = 0;
 }
 
-int pcx_load(core::Interpreter& interpreter, std::string_view name) {
+int pcx_load(core::Interpreter& interpreter, std::string_view name, std::string_view named_as) {
   PcxLibrary& library = interpreter.pcx;
   const platform::FilePointer file =
       interpreter.host.open_file(name, platform::FileMode::read_binary);
@@ -59,6 +83,7 @@ int pcx_load(core::Interpreter& interpreter, std::string_view name) {
   if (std::ferror(file.get())) return fail(library, PcxError::cannot_read);
   if (read <= pcx_header_size) return fail(library, PcxError::too_small);
   library.image_data_length = static_cast<std::uint16_t>(read - pcx_header_size);
+  warn_of_stripes(interpreter, name, named_as);
   return 0;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "screen/bitmap.h"
@@ -36,6 +37,8 @@ struct PcxLibrary {
   // The code of the last failure; it outlives a script.
   PcxError pcx_error = PcxError::normal_end;
   std::string pcx_message;
+  // The files already said to show as stripes: each is told once in a process.
+  std::unordered_set<std::string> striped_files;
 };
 
 // Obtains the file buffer and zero-fills work_buffer and pattern_buffer, so that every
@@ -46,8 +49,10 @@ void pcx_release(core::Interpreter& interpreter);
 
 // Reads up to 32000 bytes of the file `name` (a DOS name) with one read: 0, or -1 with
 // pcx_error cannot_open, cannot_read, or too_small for 128 bytes or fewer. A success keeps
-// pcx_error as it was.
-int pcx_load(core::Interpreter& interpreter, std::string_view name);
+// pcx_error as it was. A file that is not one plane of one bit shows as stripes, which
+// standard error says once for each file, under `named_as` (the name the script wrote;
+// `name` when empty).
+int pcx_load(core::Interpreter& interpreter, std::string_view name, std::string_view named_as = {});
 
 // Decodes the loaded image into `target` at the image origin, storing each image byte.
 void pcx_decode(core::Interpreter& interpreter, BankedBitmap& target);
