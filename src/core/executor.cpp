@@ -14,9 +14,9 @@ namespace kemu::core {
 namespace {
 
 // The statements that may reach the host: the executor's inline routines and the handlers.
-const ProgramNode* run_statement(Interpreter& interpreter, const ProgramNode* node) {
-  interpreter.current_node = node;
-  switch (node->fast) {
+const ProgramNode* run_statement(Interpreter& interpreter, const Instruction& instruction) {
+  interpreter.current_node = instruction.node;
+  switch (instruction.form) {
     case FastForm::numeric_assignment:
       return vars::run_numeric_assignment(interpreter);
     case FastForm::if_then:
@@ -36,140 +36,190 @@ const ProgramNode* run_statement(Interpreter& interpreter, const ProgramNode* no
     case FastForm::next_step:
       return run_next(interpreter);
     default:
-      return node->handler(interpreter);
+      return instruction.node->handler(interpreter);
   }
 }
 
+// The program's instructions; the last one ends the program.
+class Code {
+ public:
+  explicit Code(std::vector<Instruction>& instructions)
+      : first_(instructions.data()), end_(first_ + instructions.size() - 1) {}
+
+  const Instruction* first() const { return first_; }
+  const Instruction* of(const ProgramNode* node) const {
+    return node ? first_ + node->index : end_;
+  }
+
+ private:
+  const Instruction* first_;
+  const Instruction* end_;
+};
+
 // The sum of a variable and a constant, in the 32-bit wrap-around arithmetic of expressions.
 std::int32_t variable_plus_constant(const vars::VariableStore& variables,
-                                    const FastOperands& operands) {
-  const auto sum = static_cast<std::uint32_t>(variables.get_numeric(operands.source_variable)) +
-                   static_cast<std::uint32_t>(operands.constant);
+                                    const Instruction& instruction) {
+  const auto sum = static_cast<std::uint32_t>(variables.get_numeric(instruction.source_variable)) +
+                   static_cast<std::uint32_t>(instruction.constant);
   return static_cast<std::int32_t>(sum);
 }
 
-// The next node of a fast comparison: the target when it holds.
-const ProgramNode* jump_if(bool holds, const ProgramNode* node) {
-  return holds ? node->operands.target : node->next;
+// Where a jump lands: its label, or, with a quiet poll left to count the label's own, the
+// statement after the label, since a label does nothing.
+const Instruction* land_on(const Instruction* label, std::int64_t& quiet_polls) {
+  if (quiet_polls <= 0) return label;
+  --quiet_polls;
+  return label + 1;
 }
 
-std::int16_t left_side(const vars::VariableStore& variables, const ProgramNode* node) {
-  return variables.get_numeric(node->operands.source_variable);
-}
-std::int16_t right_side(const ProgramNode* node) {
-  return static_cast<std::int16_t>(node->operands.constant);
+// The instruction after a fast comparison: the target when it holds.
+const Instruction* jump_if(bool holds, const Instruction* instruction, std::int64_t& quiet_polls) {
+  return holds ? land_on(instruction->target, quiet_polls) : instruction + 1;
 }
 
-// The innermost loop when this for re-enters it (the body goes on), else null.
-const ProgramNode* reentered_loop(const LoopStack& loops, const ProgramNode* node) {
+// A fast comparison's outcome.
+bool compares(FastForm comparison, std::int16_t left, std::int16_t right) {
+  switch (comparison) {
+    case FastForm::jump_if_less:
+      return left < right;
+    case FastForm::jump_if_less_or_equal:
+      return left <= right;
+    case FastForm::jump_if_equal:
+      return left == right;
+    case FastForm::jump_if_not_equal:
+      return left != right;
+    case FastForm::jump_if_greater_or_equal:
+      return left >= right;
+    default:
+      return left > right;
+  }
+}
+
+std::int16_t left_side(const vars::VariableStore& variables, const Instruction* instruction) {
+  return variables.get_numeric(instruction->source_variable);
+}
+std::int16_t right_side(const Instruction* instruction) {
+  return static_cast<std::int16_t>(instruction->constant);
+}
+
+// True when this for re-enters the innermost loop (the body goes on).
+bool reenters_loop(const Code& code, const LoopStack& loops, const Instruction* instruction) {
   const ProgramNode* top = loops.top();
-  return top && top->operands.target_variable == node->operands.target_variable ? top : nullptr;
+  return top && code.of(top)->target_variable == instruction->target_variable;
 }
 
-// The innermost loop when this next may step it from its constant bounds, else null.
-const ProgramNode* constant_loop_of_next(const LoopStack& loops, const ProgramNode* node) {
-  const ProgramNode* top = loops.top();
-  if (!top || top->fast != FastForm::for_constant_bounds) return nullptr;
-  const std::int16_t named = node->operands.target_variable;
-  return named == -1 || named == top->operands.target_variable ? top : nullptr;
-}
-
-// Steps a loop with constant bounds: its for node again while it goes on, else past the next.
-const ProgramNode* step_constant_loop(Interpreter& interpreter, const ProgramNode* for_node,
-                                      const ProgramNode* next_node) {
-  const FastOperands& loop = for_node->operands;
-  const auto step = static_cast<std::int16_t>(loop.constant);
+// Steps a loop with constant bounds: its for again while it goes on (past it, with a quiet
+// poll left to count its own: re-entered, it only goes on with the body), else past the next.
+const Instruction* step_constant_loop(Interpreter& interpreter, const Instruction* loop,
+                                      const Instruction* next, std::int64_t& quiet_polls) {
+  const auto step = static_cast<std::int16_t>(loop->constant);
   const std::int16_t value = vars::low_16_bits(
-      interpreter.variables.get_numeric(loop.target_variable) + static_cast<std::int32_t>(step));
-  interpreter.variables.set_numeric(loop.target_variable, value);
-  if (loop_goes_on(step, value, loop.limit)) return for_node;
+      interpreter.variables.get_numeric(loop->target_variable) + static_cast<std::int32_t>(step));
+  interpreter.variables.set_numeric(loop->target_variable, value);
+  if (loop_goes_on(step, value, loop->limit)) return land_on(loop, quiet_polls);
   interpreter.loops.pop();
-  return next_node->next;
+  return next + 1;
 }
 
 }  // namespace
 
-// The quiet polls are counted down in a register; the fast forms reach nothing of the host,
-// and before anything else runs the count left goes back to the host, whose clock counts
-// each poll taken.
+// The instructions run in the order of the list, so the usual next statement is the next
+// element. The quiet polls are counted down in a register; the fast forms reach nothing of
+// the host, and before anything else runs the count left goes back to the host, whose clock
+// counts each poll taken. The end of the program takes no poll: it gives back the one it
+// counted, and a poll of the host is not made for it.
 int run_program(Interpreter& interpreter, FormChoice choice) {
   choose_fast_forms(interpreter, choice);
+  if (interpreter.program.size() == 0) return 0;
   platform::Host& host = interpreter.host;
   vars::VariableStore& variables = interpreter.variables;
-  const ProgramNode* node = interpreter.program.first();
+  const Code code(interpreter.program.instructions());
+  const Instruction* pc = code.first();
   std::int64_t quiet_polls = host.quiet_polls();
-  while (node) {
+  for (;;) {
     if (--quiet_polls < 0) {
+      if (pc->form == FastForm::end_of_program) break;
       host.give_back_quiet_polls(0);
       if (host.break_flag()) {
         host.clear_break_flag();
-        interpreter.current_node = node;
+        interpreter.current_node = pc->node;
         return -1;
       }
       quiet_polls = host.quiet_polls();
     }
-    switch (node->fast) {
+    switch (pc->form) {
+      case FastForm::end_of_program:
+        break;
       case FastForm::label:
-        node = node->next;
+        ++pc;
         continue;
       case FastForm::assign_sum:
-        variables.set_numeric(node->operands.target_variable,
-                              variable_plus_constant(variables, node->operands));
-        node = node->next;
+        variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
+        ++pc;
         continue;
       case FastForm::assign_constant:
-        variables.set_numeric(node->operands.target_variable, node->operands.constant);
-        node = node->next;
+        variables.set_numeric(pc->target_variable, pc->constant);
+        ++pc;
         continue;
       case FastForm::jump_if_less:
-        node = jump_if(left_side(variables, node) < right_side(node), node);
+        pc = jump_if(left_side(variables, pc) < right_side(pc), pc, quiet_polls);
         continue;
       case FastForm::jump_if_less_or_equal:
-        node = jump_if(left_side(variables, node) <= right_side(node), node);
+        pc = jump_if(left_side(variables, pc) <= right_side(pc), pc, quiet_polls);
         continue;
       case FastForm::jump_if_equal:
-        node = jump_if(left_side(variables, node) == right_side(node), node);
+        pc = jump_if(left_side(variables, pc) == right_side(pc), pc, quiet_polls);
         continue;
       case FastForm::jump_if_not_equal:
-        node = jump_if(left_side(variables, node) != right_side(node), node);
+        pc = jump_if(left_side(variables, pc) != right_side(pc), pc, quiet_polls);
         continue;
       case FastForm::jump_if_greater_or_equal:
-        node = jump_if(left_side(variables, node) >= right_side(node), node);
+        pc = jump_if(left_side(variables, pc) >= right_side(pc), pc, quiet_polls);
         continue;
       case FastForm::jump_if_greater:
-        node = jump_if(left_side(variables, node) > right_side(node), node);
+        pc = jump_if(left_side(variables, pc) > right_side(pc), pc, quiet_polls);
+        continue;
+      case FastForm::assign_sum_then_compare:
+        variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
+        if (quiet_polls <= 0) {
+          ++pc;
+          continue;
+        }
+        --quiet_polls;
+        pc = compares(pc->comparison, variables.get_numeric(pc->compared_variable), pc->limit)
+                 ? land_on(pc->target, quiet_polls)
+                 : pc + 2;
         continue;
       case FastForm::jump:
-        node = node->operands.target;
+        pc = land_on(pc->target, quiet_polls);
         continue;
       case FastForm::gosub_to:
-        if (!interpreter.returns.push(node)) break;
-        node = node->operands.target;
+        if (!interpreter.returns.push(pc)) break;
+        pc = land_on(pc->target, quiet_polls);
         continue;
       case FastForm::return_to:
         if (interpreter.returns.empty()) break;
-        node = interpreter.returns.pop()->next;
+        pc = interpreter.returns.pop() + 1;
         continue;
       case FastForm::for_constant_bounds:
-        if (!reentered_loop(interpreter.loops, node)) break;
-        node = node->next;
+        if (!reenters_loop(code, interpreter.loops, pc)) break;
+        ++pc;
         continue;
       case FastForm::next_step:
-        if (const ProgramNode* loop = constant_loop_of_next(interpreter.loops, node)) {
-          node = step_constant_loop(interpreter, loop, node);
-          continue;
-        }
-        break;
+        if (interpreter.loops.top() != pc->target->node) break;
+        pc = step_constant_loop(interpreter, pc->target, pc, quiet_polls);
+        continue;
       default:
         break;
     }
+    if (pc->form == FastForm::end_of_program) break;
     // Anything else, and a fast form that found more to do (an error, a first entry into a
     // loop), runs its statement's own routine.
     host.give_back_quiet_polls(quiet_polls);
-    node = run_statement(interpreter, node);
+    pc = code.of(run_statement(interpreter, *pc));
     quiet_polls = host.quiet_polls();
   }
-  host.give_back_quiet_polls(quiet_polls);
+  host.give_back_quiet_polls(quiet_polls + 1);
   return 0;
 }
 

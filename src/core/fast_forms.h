@@ -1,8 +1,9 @@
-// Recognises the statements loops are made of and gives their nodes a fast form, which the
-// executor runs from the node's own operands: labels, a variable set to a variable plus a
-// constant or to a constant, a comparison of a variable with a constant that jumps, and
-// goto, their targets resolved once. Every other statement, and every one of these whose
-// shape or target does not fit, keeps its handler.
+// Fills in the program's instructions: recognises the statements loops are made of and gives
+// them a fast form, which the executor runs from the instruction's own operands: labels, a
+// variable set to a variable plus a constant or to a constant, a comparison of a variable
+// with a constant that jumps, goto and gosub with their targets resolved once, return, and
+// for/next with constant bounds. Every other statement, and every one of these whose shape
+// or target does not fit, runs its own routine.
 #pragma once
 
 #include "core/interpreter.h"

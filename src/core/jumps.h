@@ -56,17 +56,18 @@ inline const ProgramNode* run_goto(Interpreter& interpreter) {
   const ProgramNode* node = interpreter.current_node;
   return find_label(interpreter, arguments_of<JumpArgs>(*node).target, node->line_number);
 }
-// gosub: remember this node, then continue at the label. No room for another pending
-// gosub is an exhausted memory.
+// gosub: remember this statement's instruction, then continue at the label. No room for another
+// pending gosub is an exhausted memory.
 inline const ProgramNode* run_gosub(Interpreter& interpreter) {
-  if (!interpreter.returns.push(interpreter.current_node)) return report_runtime_error(interpreter);
+  const Instruction& gosub = interpreter.program.instructions()[interpreter.current_node->index];
+  if (!interpreter.returns.push(&gosub)) return report_runtime_error(interpreter);
   return run_goto(interpreter);
 }
 // return: continue after the most recent pending gosub. Without one there is nowhere to go
 // back to: the run ends with an error.
 inline const ProgramNode* run_return(Interpreter& interpreter) {
-  const ProgramNode* gosub_node = interpreter.returns.pop();
-  return gosub_node ? gosub_node->next : report_return_without_gosub(interpreter);
+  const Instruction* gosub = interpreter.returns.pop();
+  return gosub ? gosub->node->next : report_return_without_gosub(interpreter);
 }
 // end: the run ends normally.
 const ProgramNode* run_end(Interpreter& interpreter);

@@ -7,13 +7,26 @@ namespace kemu::core {
 
 void Program::start() {
   nodes_.clear();
+  instructions_.clear();
   head_.next = nullptr;
   tail_ = &head_;
   ++revision_;
 }
 
+// The instruction first (with the one that ends the program, for the first node): when
+// there is no memory for the node, it is taken back, and the list stays as it was.
 void Program::append_node(std::uint16_t line_number, StatementCode code) {
-  ProgramNode& node = nodes_.emplace_back();
+  if (instructions_.empty()) instructions_.emplace_back();
+  instructions_.emplace_back();
+  try {
+    nodes_.emplace_back();
+  } catch (...) {
+    instructions_.pop_back();
+    throw;
+  }
+  ProgramNode& node = nodes_.back();
+  node.index = static_cast<std::uint32_t>(nodes_.size() - 1);
+  instructions_[node.index].node = &node;
   node.line_number = line_number;
   node.code = code;
   node.handler = handler_or_skip(code);
@@ -25,6 +38,7 @@ void Program::append_node(std::uint16_t line_number, StatementCode code) {
 void Program::remove_tail() {
   if (nodes_.empty()) return;
   nodes_.pop_back();
+  instructions_.pop_back();
   tail_ = nodes_.empty() ? &head_ : &nodes_.back();
   tail_->next = nullptr;
   ++revision_;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 namespace kemu::core {
 
@@ -62,16 +63,31 @@ struct ProgramNode;
 // Runs the current node and gives the node to run next, or null to end the run.
 using Handler = const ProgramNode* (*)(Interpreter&);
 
+struct ProgramNode {
+  std::uint16_t line_number = 0;
+  std::unique_ptr<ArgumentBlock> arguments;
+  StatementCode code = StatementCode::head;
+  ProgramNode* next = nullptr;
+  // The code's handler from the handler table, taken when the node is made so that running
+  // a statement is one call.
+  Handler handler = nullptr;
+  // The node's place in the list, and so in the program's instructions.
+  std::uint32_t index = 0;
+};
+
 // How the executor runs a node, chosen once the program is complete (core/fast_forms.h).
-// The forms loops are made of run from the node's own operands, without a call and without
-// reaching the host; the statements the executor runs inline have a form each; `handler`
-// calls the node's handler.
+// The forms loops are made of run from the instruction's own operands, without a call and
+// without reaching the host; the statements the executor runs inline have a form each;
+// `handler` calls the node's handler.
 enum class FastForm : std::uint8_t {
   handler,
   label,
   // target variable = source variable + constant; target variable = constant
   assign_sum,
   assign_constant,
+  // assign_sum and the fast if after it, as one: the if's comparison is `comparison`, of
+  // compared variable with limit
+  assign_sum_then_compare,
   // if source variable OP constant then target, one form per operator
   jump_if_less,
   jump_if_less_or_equal,
@@ -84,10 +100,12 @@ enum class FastForm : std::uint8_t {
   // gosub target, and return
   gosub_to,
   return_to,
-  // for with a constant step (constant) and limit, and a next that steps such a loop from
-  // them; a next of another loop runs its routine
+  // for with a constant step (constant) and limit, and a next that steps such a loop (its
+  // target) from them when it is the innermost; a next of another loop runs its routine
   for_constant_bounds,
   next_step,
+  // the end of the program, after its last statement
+  end_of_program,
   // the statements run inline through their own routines
   numeric_assignment,
   if_then,
@@ -98,25 +116,22 @@ enum class FastForm : std::uint8_t {
   next,
 };
 
-// The operands of a fast form.
-struct FastOperands {
+struct ProgramNode;
+
+// A node as the executor runs it. A program's instructions lie in one array in the order of
+// its list, so the statement after one is the next element, and a jump's target is the
+// label's own instruction.
+struct Instruction {
+  FastForm form = FastForm::handler;
+  FastForm comparison = FastForm::handler;
   std::int16_t target_variable = 0;
   std::int16_t source_variable = 0;
-  std::int32_t constant = 0;
+  std::int16_t compared_variable = 0;
+  // A loop's constant limit (its constant step is `constant`), a compared constant.
   std::int16_t limit = 0;
-  const ProgramNode* target = nullptr;
-};
-
-struct ProgramNode {
-  std::uint16_t line_number = 0;
-  FastForm fast = FastForm::handler;
-  std::unique_ptr<ArgumentBlock> arguments;
-  StatementCode code = StatementCode::head;
-  ProgramNode* next = nullptr;
-  // The code's handler from the handler table, taken when the node is made so that running
-  // a statement is one call.
-  Handler handler = nullptr;
-  FastOperands operands;
+  std::int32_t constant = 0;
+  const Instruction* target = nullptr;
+  const ProgramNode* node = nullptr;
 };
 
 // The block a node's compile routine stored, as the statement's own type.
@@ -152,14 +167,18 @@ class Program {
   }
 
   const ProgramNode* first() const { return head_.next; }
-  // Every node, in order, for the passes that annotate a complete list.
+  // Every node, in order, and its instruction beside it, for the executor's pass that chooses
+  // the forms of a complete list; one more instruction, after the last node's, ends the
+  // program (there are none while the list is empty).
   std::deque<ProgramNode>& nodes() { return nodes_; }
+  std::vector<Instruction>& instructions() { return instructions_; }
   const ProgramNode* tail() const { return tail_; }
   std::size_t size() const { return nodes_.size(); }
 
  private:
   ProgramNode head_;
   std::deque<ProgramNode> nodes_;
+  std::vector<Instruction> instructions_;
   ProgramNode* tail_ = &head_;
   std::uint64_t revision_ = 1;
 };

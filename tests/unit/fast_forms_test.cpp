@@ -70,6 +70,13 @@ INSTANTIATE_TEST_SUITE_P(
         DifferentialCase{"a next of another loop",
                          {"for i=1 to 3", "for j=1 to 2", "next i", "debug i,j"}},
         DifferentialCase{"next without for", {"a=1", "next a", "a=2"}},
+        DifferentialCase{"a next whose for above it is not the innermost loop",
+                         {"for i=1 to 4", "gosub s", "next i", "debug a", "end", ":s",
+                          "for k=1 to 2", "a=a+1", "return"}},
+        DifferentialCase{
+            "a nameless next reached by a jump from another loop",
+            {"for i=1 to 3", "goto other", ":back", "next", "debug a,i,k", "end", ":other",
+             "for k=1 to 5", "a=a+1", "if a<4 then back", "next k", "goto back"}},
         DifferentialCase{"a loop variable changed in the body",
                          {"for i=1 to 10", "i=i+2", "a=a+1", "next i", "debug a,i"}},
         DifferentialCase{"an endless loop ends at the break", {":top", "a=a+1", "goto top"}},
@@ -117,12 +124,12 @@ TEST_P(FormChoiceOfLine, IsTheFormThatFits) {
   testing::RecordingHost host;
   Interpreter interpreter(host);
   interpreter.program.start();
-  testing::compile_lines(interpreter, {GetParam().first, ":target", "for i=1 to 3"});
+  testing::compile_lines(interpreter, {"for j=1 to 9", GetParam().first, ":target"});
   ASSERT_EQ(3u, interpreter.program.size()) << GetParam().first;
   choose_fast_forms(interpreter);
-  EXPECT_EQ(GetParam().second, interpreter.program.first()->fast) << GetParam().first;
+  EXPECT_EQ(GetParam().second, interpreter.program.instructions()[1].form) << GetParam().first;
   choose_fast_forms(interpreter, FormChoice::routines_only);
-  EXPECT_TRUE(runs_a_routine(interpreter.program.first()->fast)) << GetParam().first;
+  EXPECT_TRUE(runs_a_routine(interpreter.program.instructions()[1].form)) << GetParam().first;
 }
 
 INSTANTIATE_TEST_SUITE_P(
