@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Sets up a Debian machine for kemu, builds it and runs the bundled tour or the tests.
-#   ./build.sh tour                 install what is missing, build, run the tour in
-#                                   examples/tour/ in a window; without a display, record
+#   ./build.sh tour                 install what kemu and zorva need, build only them, run
+#                                   the tour in examples/tour/ in a window; without a display, record
 #                                   it to build/tour.gif instead
 #   ./build.sh test                 install what is missing, build, run every test
 #   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
 #   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
 #                                   for SECONDS (default 25) from the seed corpus
+#   ./build.sh package              build for /usr and make the Debian package
+#                                   build-package/kemu_VERSION_ARCH.deb, check it with lintian
+#                                   and install it into a private root to try it
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -14,10 +17,17 @@ packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libjpeg-dev libfre
           imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev
           pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
           ffmpeg man-db desktop-file-utils zsh)
+# What building kemu and zorva alone takes (the tour), and what making the package takes.
+program_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-misaki libsdl2-dev libgif-dev
+                  pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+                  libswresample-dev)
+package_packages=("${program_packages[@]}" dpkg-dev lintian)
 
+# Installs those of the packages named (all of the test set-up by default) that are missing.
 install_missing_packages() {
-  local missing=()
-  for package in "${packages[@]}"; do
+  local wanted=("$@") missing=()
+  [ ${#wanted[@]} -eq 0 ] && wanted=("${packages[@]}")
+  for package in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
       missing+=("$package")
   done
@@ -64,8 +74,9 @@ run_fuzzer() {
 command=${1:-}
 case "$command" in
   tour)
-    install_missing_packages
-    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    install_missing_packages "${program_packages[@]}"
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMU_TESTS=OFF >/dev/null
+    cmake --build build -j "$(nproc)" --target kemu zorva
     run_tour
     ;;
   test)
@@ -74,7 +85,7 @@ case "$command" in
       configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DKEMU_SANITIZE=ON
       ctest --test-dir build-asan --output-on-failure -j "$(nproc)"
     else
-      configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMU_TESTS=ON
       ctest --test-dir build --output-on-failure -j "$(nproc)"
     fi
     ;;
@@ -86,8 +97,18 @@ case "$command" in
       run_fuzzer "$fuzzer" "${2:-25}"
     done
     ;;
+  package)
+    install_missing_packages "${package_packages[@]}"
+    configure_and_build build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+      -DKEMU_TESTS=OFF
+    (cd build-package && rm -f kemu_*.deb && cpack -G DEB >/dev/null)
+    deb=$(ls "$PWD"/build-package/kemu_*.deb)
+    lintian --fail-on error "$deb"
+    bash tests/package/check_package.sh "$deb" build-package/package-check
+    printf 'The Debian package is %s\n' "$deb"
+    ;;
   *)
-    echo "usage: $0 tour | test [--sanitize] | fuzz [SECONDS]" >&2
+    echo "usage: $0 tour | test [--sanitize] | fuzz [SECONDS] | package" >&2
     exit 2
     ;;
 esac
