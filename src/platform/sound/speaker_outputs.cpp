@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "platform/sound/speaker_track.h"
+
 namespace kemu::platform {
 
 namespace {
@@ -50,10 +52,6 @@ std::vector<unsigned char> wav_header(std::uint32_t data_size) {
   put_text(header, "data");
   put_u32(header, data_size);
   return header;
-}
-
-std::int16_t to_pcm16(float sample) {
-  return static_cast<std::int16_t>(std::lround(std::clamp(sample, -1.0f, 1.0f) * 32767.0f));
 }
 
 std::uint64_t frame_at(std::int64_t at_us) {

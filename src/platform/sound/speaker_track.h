@@ -1,5 +1,5 @@
 // The speaker as 16-bit samples in host-clock time from the program's start: the sound of the
-// video recordings.
+// video recordings, with the conversion the WAV uses too.
 #pragma once
 
 #include <cstdint>
