@@ -16,7 +16,7 @@ fail() { echo "install: $*"; failed=1; }
 
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
 
-for file in bin/kemu bin/zorva share/man/man1/kemu.1.gz share/man/man1/zorva.1.gz \
+for file in bin/kemu bin/zorva lib/kemu/kemu-video.so share/man/man1/kemu.1.gz share/man/man1/zorva.1.gz \
   share/bash-completion/completions/kemu \
   share/zsh/vendor-completions/_kemu share/applications/kemu.desktop \
   share/mime/packages/kemu.xml share/icons/hicolor/scalable/apps/kemu.svg \

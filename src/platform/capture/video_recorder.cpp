@@ -16,23 +16,24 @@ constexpr int video_sample_rate = 44100;
 
 const KemuVideoInterface* encoder_interface = nullptr;
 
-// Beside the program (the build tree, or a copy of both), else where it is installed.
+// Beside the program (the build tree), else where it is installed: PREFIX/lib/kemu beside
+// PREFIX/bin.
 std::vector<std::filesystem::path> module_places() {
-  std::vector<std::filesystem::path> places;
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) places.push_back(program.parent_path() / module_name);
-  places.push_back(std::filesystem::path(KEMU_VIDEO_MODULE_DIR) / module_name);
-  return places;
+  if (error) return {};
+  const std::filesystem::path directory = program.parent_path();
+  return {directory / module_name, directory / "../lib/kemu" / module_name};
 }
 
 // The reason loading failed, or nothing when it succeeded.
 std::optional<std::string> open_module() {
-  std::string failure;
+  std::string failure = std::string(module_name) + " is not installed";
   for (const std::filesystem::path& place : module_places()) {
     void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
-      if (failure.empty() || std::filesystem::exists(place)) failure = dlerror();
+      const char* reason = dlerror();
+      if (std::filesystem::exists(place)) failure = reason;
       continue;
     }
     using InterfaceGetter = const KemuVideoInterface* (*)();
