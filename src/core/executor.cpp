@@ -121,14 +121,30 @@ const Instruction* step_constant_loop(Interpreter& interpreter, const Instructio
   return next + 1;
 }
 
-}  // namespace
+// A traced run: every statement through the trace and its own routine, after one poll each,
+// as the fast loop counts them.
+int run_traced_program(Interpreter& interpreter) {
+  choose_fast_forms(interpreter, FormChoice::routines_only);
+  platform::Host& host = interpreter.host;
+  const ProgramNode* node = interpreter.program.first();
+  while (node) {
+    interpreter.current_node = node;
+    if (host.poll_break_flag()) {
+      host.clear_break_flag();
+      return -1;
+    }
+    node = interpreter.trace->run_statement(interpreter, node);
+  }
+  return 0;
+}
 
 // The instructions run in the order of the list, so the usual next statement is the next
 // element. The quiet polls are counted down in a register; the fast forms reach nothing of
 // the host, and before anything else runs the count left goes back to the host, whose clock
 // counts each poll taken. The end of the program takes no poll: it gives back the one it
 // counted, and a poll of the host is not made for it.
-int run_program(Interpreter& interpreter, FormChoice choice) {
+// Kept apart from the choice of a traced run, so that it compiles as if there were none.
+[[gnu::noinline]] int run_untraced_program(Interpreter& interpreter, FormChoice choice) {
   choose_fast_forms(interpreter, choice);
   if (interpreter.program.size() == 0) return 0;
   platform::Host& host = interpreter.host;
@@ -221,6 +237,13 @@ int run_program(Interpreter& interpreter, FormChoice choice) {
   }
   host.give_back_quiet_polls(quiet_polls + 1);
   return 0;
+}
+
+}  // namespace
+
+int run_program(Interpreter& interpreter, FormChoice choice) {
+  if (interpreter.trace) return run_traced_program(interpreter);
+  return run_untraced_program(interpreter, choice);
 }
 
 }  // namespace kemu::core

@@ -77,6 +77,13 @@ inline const ProgramNode* run_if(Interpreter& interpreter) {
   if (!args.compiled_condition.evaluate(interpreter)) return node->next;
   return find_label(interpreter, args.target, node->line_number);
 }
+// The two halves of run_if, for the trace, which tells whether the jump was taken.
+inline bool if_condition_holds(Interpreter& interpreter, const ProgramNode& node) {
+  return arguments_of<IfArgs>(node).compiled_condition.evaluate(interpreter);
+}
+inline const ProgramNode* if_jump(Interpreter& interpreter, const ProgramNode& node) {
+  return find_label(interpreter, arguments_of<IfArgs>(node).target, node.line_number);
+}
 
 // Evaluates "left op right"; the last operator of several decides. Writes the IF message
 // and gives false for a condition without an operator or with an overlong operand.

@@ -6,7 +6,9 @@
 namespace kemu::core {
 
 Interpreter::Interpreter(platform::Host& host_layer)
-    : host(host_layer), errors(host_layer), screen(host_layer.screen_memory()) {}
+    : host(host_layer), errors(host_layer), screen(host_layer.screen_memory()) {
+  if (host.trace_request().any()) trace.emplace(host.trace_request());
+}
 
 void Interpreter::console_write(std::string_view text) {
   host.console_write(text);

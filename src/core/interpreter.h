@@ -13,6 +13,7 @@
 #include "core/loop_stack.h"
 #include "core/program.h"
 #include "core/return_stack.h"
+#include "core/trace.h"
 #include "host/timing.h"
 #include "host/tune.h"
 #include "platform/host.h"
@@ -62,6 +63,8 @@ struct Interpreter {
   vars::RandomGenerator random;
   screen::ScreenState screen;
   screen::PcxLibrary pcx;
+  // The execution traces, when the host asks for any.
+  std::optional<ExecutionTrace> trace;
 };
 
 }  // namespace kemu::core

@@ -58,6 +58,7 @@ int compile_piece(Interpreter& interpreter, std::string_view piece, std::uint16_
     if (show_progress) interpreter.host.standard_error(std::to_string(line_number) + "\r");
     const std::string_view rest = piece.substr(skip_blanks(piece));
     if (is_comment_or_blank(rest)) return 0;
+    if (interpreter.trace) interpreter.trace->remember_line(line_number, rest);
     return compile_line(interpreter, rest, line_number);
   } catch (const std::bad_alloc&) {
     return interpreter.errors.report_no_memory(line_number);
@@ -156,6 +157,7 @@ int load_script(Interpreter& interpreter, std::string_view file_name) {
     return -1;
   }
   interpreter.program.start();
+  if (interpreter.trace) interpreter.trace->start_script();
   platform::DosTextReader reader(file.get());
   compile_lines(interpreter, reader);
   interpreter.labels.build(interpreter.program);

@@ -38,6 +38,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
     : clock_(options.clock_mode, options.start_time_s, quiet_polls_),
       typed_keys_(std::move(typed_keys)),
       keys_left_to_type_(!typed_keys_.empty()),
+      traces_(options, output_failures_),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
                output_failures_),
@@ -175,6 +176,7 @@ void HeadlessHost::speaker_off() {
 void HeadlessHost::close_outputs() {
   speaker_.finish();
   if (slides_) slides_->finish();
+  traces_.finish();
   if (recorder_) {
     record_frame();
     recorder_->finish(clock_.now_us());

@@ -11,6 +11,7 @@
 
 #include "platform/capture/show_recording.h"
 #include "platform/capture/slides.h"
+#include "platform/capture/trace_output.h"
 #include "platform/clock/host_clock.h"
 #include "platform/console/console_sink.h"
 #include "platform/files/dos_names.h"
@@ -105,6 +106,8 @@ class HeadlessHost : public Host {
   void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
   OutputFailures& output_failures() { return output_failures_; }
+  TraceRequest trace_request() const override { return traces_.request(); }
+  void write_trace(TraceKind kind, std::string_view line) override { traces_.write(kind, line); }
   // A caught SIGINT types a Ctrl-Break at the next poll; SIGTERM and SIGHUP end the program.
   static bool host_signal_pending() { return HostSignals::pending(); }
 
@@ -178,6 +181,7 @@ class HeadlessHost : public Host {
   bool break_flag_ = false;
   HostSignals signals_;
   OutputFailures output_failures_;
+  TraceOutputs traces_;
   ConsoleSink console_;
   Speaker speaker_;
   ScreenMemory screen_{};

@@ -50,6 +50,14 @@ constexpr std::int64_t polling_pass_us = 40;
 // The deadline of an idle wait that only a key or a Ctrl-Break ends.
 constexpr std::int64_t no_deadline_us = INT64_MAX;
 
+// The execution traces a run writes: one of every statement, one of the jumps alone.
+enum class TraceKind { statements, jumps };
+struct TraceRequest {
+  bool statements = false;
+  bool jumps = false;
+  bool any() const { return statements || jumps; }
+};
+
 class Host {
  public:
   virtual ~Host() = default;
@@ -183,6 +191,11 @@ class Host {
   // True when an output file (console log, mirror, screenshot, recording) could not be
   // opened or written; the program then ends with exit status 3.
   virtual bool output_failed() const = 0;
+
+  // The execution traces asked for (none unless a backend says so), and one line of one of
+  // them, its line end included.
+  virtual TraceRequest trace_request() const { return {}; }
+  virtual void write_trace(TraceKind /*kind*/, std::string_view /*line*/) {}
 
  protected:
   // The polls poll_break_flag may still take without calling the backend.

@@ -49,6 +49,17 @@ TEST(HostOptions, MaxTimeTakesDecimalSeconds) {
   EXPECT_EQ(1'000'001, parse({"--max-time=1.000001"}).options.max_time_us);
 }
 
+TEST(HostOptions, TracesGoToAFileOrStandardError) {
+  const CommandLine line = parse({"--trace", "--trace-jumps=j.txt", "show.kem"});
+  const HostOptions& options = line.options;
+  EXPECT_EQ((std::vector<std::string>{"show.kem"}), line.arguments);
+  EXPECT_TRUE(options.trace.wanted);
+  EXPECT_FALSE(options.trace.file);
+  EXPECT_TRUE(options.trace_jumps.wanted);
+  EXPECT_EQ(std::filesystem::path("j.txt"), options.trace_jumps.file);
+  EXPECT_FALSE(parse({"show.kem"}).options.trace.wanted);
+}
+
 class RefusedOption : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RefusedOption, IsAnErrorAndEndsTheParse) {
@@ -66,7 +77,7 @@ INSTANTIATE_TEST_SUITE_P(
                       "--window", "--headless=yes", "--record=show.avi", "--record=.mp4",
                       "--record-scale=0", "--record-scale=9", "--record-scale=", "--audio=s.mp3",
                       "--audio=wav", "--slides=s.bmp", "--slides=", "--contact-sheet=s.pbm",
-                      "--contact-sheet="));
+                      "--contact-sheet=", "--trace=", "--trace-jumps="));
 
 // Both forms of a valued option read the same value.
 struct FormCase {
@@ -97,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, ValuedOptionForm,
 // Every valued option takes its value as the next word, and refuses to end the line.
 TEST(HostOptions, EveryValuedOptionTakesTheNextWord) {
   for (std::string_view name : host_option_names()) {
-    if (!host_option_takes_value(name)) continue;
+    if (!host_option_takes_value(name) || host_option_value_only_after_equals(name)) continue;
     const CommandLine missing = parse({"x.kem", std::string(name)});
     EXPECT_EQ(std::string(name) + " needs a value (see kemu --help)", missing.error);
     const CommandLine spaced = parse({std::string(name), "", "x.kem"});
@@ -143,8 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(HostOptions, HelpDescribesEveryOption) {
   const std::string help = host_options_help();
   for (std::string_view name : host_option_names()) {
-    const std::string item =
-        "\n  " + std::string(name) + (host_option_takes_value(name) ? "=" : " ");
+    const std::string_view value_form = host_option_value_only_after_equals(name) ? "[="
+                                        : host_option_takes_value(name)           ? "="
+                                                                                  : " ";
+    const std::string item = "\n  " + std::string(name) + std::string(value_form);
     EXPECT_NE(std::string::npos, help.find(item)) << name;
   }
 }

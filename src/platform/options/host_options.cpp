@@ -233,6 +233,27 @@ std::string apply_config(HostOptions& options, const std::string& value) {
   return {};
 }
 
+// What a trace's value is when it goes to standard error: --trace without "=FILE" is
+// --trace=-.
+constexpr std::string_view standard_error_value = "-";
+
+std::string apply_trace_file(TraceTarget& target, const std::string& option,
+                             const std::string& value) {
+  if (value.empty()) return option + " takes a file name, or - for standard error";
+  target.wanted = true;
+  target.file.reset();
+  if (value != standard_error_value) target.file = value;
+  return {};
+}
+
+std::string apply_trace(HostOptions& options, const std::string& value) {
+  return apply_trace_file(options.trace, "--trace", value);
+}
+
+std::string apply_trace_jumps(HostOptions& options, const std::string& value) {
+  return apply_trace_file(options.trace_jumps, "--trace-jumps", value);
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -260,6 +281,8 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--contact-sheet", apply_contact_sheet},
   {"--max-time",    apply_max_time},
   {"--config",      apply_config},
+  {"--trace",       apply_trace},
+  {"--trace-jumps", apply_trace_jumps},
 };
 // clang-format on
 
@@ -322,6 +345,10 @@ std::vector<std::string_view> host_option_names() {
   for (const FlagOptionRow& row : flag_options)
     names.push_back(row.name);
   return names;
+}
+
+bool host_option_value_only_after_equals(std::string_view name) {
+  return name == "--trace" || name == "--trace-jumps";
 }
 
 bool host_option_takes_value(std::string_view name) {
@@ -393,6 +420,8 @@ std::string apply_option(CommandLine& command_line, const std::vector<std::strin
   std::string value;
   if (option.value)
     value = *option.value;
+  else if (host_option_value_only_after_equals(option.name))
+    value = standard_error_value;
   else if (at + 1 < arguments.size())
     value = arguments[++at];
   else
@@ -496,6 +525,11 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
   --built-in-programs   child zorva (also ZORVA.EXE, any letter case, without a
                         directory part) runs the data bank reader built into
                         kemu, on kemu's drives, in place of the zorva program
+  --trace[=FILE]        write one line for every statement run to FILE (standard
+                        error without one, or with -): the host-clock time in ms,
+                        FILE:LINE, the statement and the variables it changed
+  --trace-jumps[=FILE]  the same for goto, gosub, return, the then jumps taken
+                        and the next that loops back
   --help                print this text
   --version             print the version
 

@@ -19,6 +19,12 @@ namespace kemu::platform {
 // How console output is mirrored on standard output.
 enum class ConsoleMirror { utf8, sjis, off };
 
+// Where an execution trace goes: asked for or not, to FILE or (without one) standard error.
+struct TraceTarget {
+  bool wanted = false;
+  std::optional<std::filesystem::path> file;
+};
+
 struct HostOptions {
   ClockMode clock_mode = ClockMode::real;
   std::optional<std::int64_t> start_time_s;
@@ -51,6 +57,9 @@ struct HostOptions {
   std::optional<std::int64_t> max_time_us;
   // child starts the built-in programs (zorva) in this process, in place of program files.
   bool built_in_programs = false;
+  // --trace and --trace-jumps.
+  TraceTarget trace;
+  TraceTarget trace_jumps;
   bool show_help = false;
   bool show_version = false;
   // What the command line alone asks: which config file to read, and whether to print the
@@ -84,6 +93,9 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments);
 // Every host option's name with its dashes, the valued ones first.
 std::vector<std::string_view> host_option_names();
 bool host_option_takes_value(std::string_view name);
+// The valued options whose value follows "=" only: without one they go to standard error
+// ("-"), and the next word stays an argument.
+bool host_option_value_only_after_equals(std::string_view name);
 // --help, --version and the config file's own options, which a config file cannot set.
 bool host_option_for_command_line_only(std::string_view name);
 // Applies one option by its name with the dashes; a flag takes yes or no. Gives the error,
