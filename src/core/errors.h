@@ -77,6 +77,12 @@ class ErrorReporter {
   // when one is set, else as a diagnostic line on standard error. Counted for the exit status.
   void note_fault(std::uint16_t line_number, std::string_view message);
   void set_fault_listener(FaultListener listener) { listener_ = std::move(listener); }
+  // Something about a line that compiles but may not do what its author meant (a name cut to
+  // its stored length): told only to the notice listener, which the script check sets.
+  void note_notice(std::uint16_t line_number, std::string_view message) {
+    if (notice_listener_) notice_listener_(Fault{script_name_, line_number, message});
+  }
+  void set_notice_listener(FaultListener listener) { notice_listener_ = std::move(listener); }
   std::size_t fault_count() const { return fault_count_; }
 
  private:
@@ -84,6 +90,7 @@ class ErrorReporter {
   std::string script_name_;
   Rejection rejection_;
   FaultListener listener_;
+  FaultListener notice_listener_;
   std::size_t fault_count_ = 0;
 };
 

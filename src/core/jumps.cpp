@@ -25,9 +25,19 @@ std::string first_target(std::string_view text) {
   return std::string(text.substr(start, end - start));
 }
 
-std::string cut_to_name_size(std::string text) {
-  if (text.size() > label_name_size) text.resize(label_name_size);
-  return text;
+std::string_view jump_keyword(const ProgramNode& node) {
+  return node.code == StatementCode::gosub ? "gosub: target" : "goto: target";
+}
+
+// The name as stored: its first 16 characters, the rest told to the script check.
+std::string cut_to_name_size(Interpreter& interpreter, std::uint16_t line_number,
+                             std::string_view what, std::string text) {
+  if (text.size() <= label_name_size) return text;
+  std::string cut = text.substr(0, label_name_size);
+  interpreter.errors.note_notice(
+      line_number, std::string(what) + " '" + text + "' has " + std::to_string(text.size()) +
+                       " characters; only its first 16 count: '" + cut + "'");
+  return cut;
 }
 
 }  // namespace
@@ -38,7 +48,7 @@ int compile_label(Interpreter& interpreter, std::uint16_t line_number,
   remove_blanks(*name);
   lowercase_text(*name);
   auto block = std::make_unique<LabelArgs>();
-  block->name = cut_to_name_size(std::move(*name));
+  block->name = cut_to_name_size(interpreter, line_number, "label", std::move(*name));
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }
@@ -48,7 +58,8 @@ int compile_jump(Interpreter& interpreter, std::uint16_t line_number,
   if (!text) return interpreter.errors.report_syntax_error(line_number);
   lowercase_text(*text);
   auto block = std::make_unique<JumpArgs>();
-  block->target.name = cut_to_name_size(first_target(*text));
+  block->target.name = cut_to_name_size(
+      interpreter, line_number, jump_keyword(*interpreter.program.tail()), first_target(*text));
   interpreter.program.set_tail_arguments(std::move(block));
   return 0;
 }

@@ -65,22 +65,25 @@ int compile_piece(Interpreter& interpreter, std::string_view piece, std::uint16_
   }
 }
 
-// The diagnostic of a line that failed to compile.
-void note_rejected_line(Interpreter& interpreter, std::string_view piece,
-                        std::uint16_t line_number) {
+// The diagnostic of a line that failed to compile; the check's names the keyword that the
+// first word may misspell.
+void note_rejected_line(Interpreter& interpreter, std::string_view piece, std::uint16_t line_number,
+                        CompileMode mode) {
   const Rejection rejection = interpreter.errors.take_rejection();
   if (rejection.code == ErrorCode::no_memory_for_program) {
     interpreter.errors.note_fault(line_number, reason::not_enough_memory);
     return;
   }
   const std::string_view rest = piece.substr(skip_blanks(piece));
-  interpreter.errors.note_fault(
-      line_number, "syntax error: " + explain_rejected_line(rest, rejection.detail).reason);
+  const LineRejection explained = explain_rejected_line(rest, rejection.detail);
+  interpreter.errors.note_fault(line_number, mode == CompileMode::check
+                                                 ? with_suggestion(explained)
+                                                 : "syntax error: " + explained.reason);
 }
 
 // Reads the pieces of the file and compiles them until the end, a failing line or a
 // Ctrl-Break.
-void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
+void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader, CompileMode mode) {
   std::string piece;
   try {
     piece.reserve(line_piece_size + 1);
@@ -89,7 +92,8 @@ void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
     return;
   }
   // A progress display belongs on a terminal, not in a log.
-  const bool show_progress = interpreter.host.standard_error_is_terminal();
+  const bool show_progress =
+      mode == CompileMode::run && interpreter.host.standard_error_is_terminal();
   std::uint16_t line_counter = 0;
   while (reader.read_line(piece, line_piece_size)) {
     if (interpreter.check_break(BreakCheck::keep_flag)) return;
@@ -100,8 +104,8 @@ void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader) {
     if (compile_piece(interpreter, piece, line_counter, show_progress) != 0) {
       // The failing line leaves no node behind.
       if (interpreter.program.size() > nodes_before) interpreter.program.remove_tail();
-      note_rejected_line(interpreter, piece, line_counter);
-      return;
+      note_rejected_line(interpreter, piece, line_counter, mode);
+      if (mode == CompileMode::run) return;
     }
   }
 }
@@ -145,7 +149,7 @@ int compile_line(Interpreter& interpreter, std::string_view line, std::uint16_t 
   return interpreter.errors.report_syntax_error(line_number);
 }
 
-int load_script(Interpreter& interpreter, std::string_view file_name) {
+int load_script(Interpreter& interpreter, std::string_view file_name, CompileMode mode) {
   interpreter.errors.set_script_name(file_name);
   platform::FilePointer file = open_script(interpreter, file_name);
   if (!file) {
@@ -159,7 +163,7 @@ int load_script(Interpreter& interpreter, std::string_view file_name) {
   interpreter.program.start();
   if (interpreter.trace) interpreter.trace->start_script();
   platform::DosTextReader reader(file.get());
-  compile_lines(interpreter, reader);
+  compile_lines(interpreter, reader, mode);
   interpreter.labels.build(interpreter.program);
   return 0;
 }

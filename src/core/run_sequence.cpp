@@ -124,6 +124,15 @@ int run_entry_point(Interpreter& interpreter, std::span<const std::string> argum
   return 0;
 }
 
+std::vector<std::string> script_names(std::span<const std::string> arguments,
+                                      std::size_t names_from) {
+  std::vector<std::string> names;
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    if (at >= names_from || !is_switch(arguments[at])) names.push_back(arguments[at]);
+  }
+  return names;
+}
+
 bool usage_only(std::span<const std::string> arguments, std::size_t names_from) {
   for (std::size_t at = 0; at < arguments.size() && at < names_from; ++at) {
     if (!is_switch(arguments[at])) return false;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kemu::core {
 
@@ -15,6 +16,11 @@ struct Interpreter;
 // switches.
 int run_entry_point(Interpreter& interpreter, std::span<const std::string> arguments,
                     std::size_t names_from);
+
+// The script names among the arguments: every one that is no switch, and all from
+// `names_from` on.
+std::vector<std::string> script_names(std::span<const std::string> arguments,
+                                      std::size_t names_from);
 
 // Whether the usage switch comes before any script name, so that nothing would run.
 bool usage_only(std::span<const std::string> arguments, std::size_t names_from);

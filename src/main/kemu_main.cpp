@@ -7,6 +7,7 @@
 #include "core/interpreter.h"
 #include "core/process_exit.h"
 #include "core/run_sequence.h"
+#include "core/script_check.h"
 #include "platform/host_factory.h"
 #include "platform/import/import_command.h"
 #include "platform/options/config_file.h"
@@ -48,6 +49,33 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
   return interpreter.errors.fault_count() != 0 ? exit_script_failed : 0;
 }
 
+// kemu --check: the scripts are compiled on a silent machine of the same drives, on which
+// nothing runs and nothing is written.
+int check(const kemu::platform::HostOptions& options,
+          const kemu::platform::CommandLine& command_line) {
+  const std::vector<std::string> names =
+      kemu::core::script_names(command_line.arguments, command_line.names_from);
+  if (names.empty()) {
+    std::fprintf(stderr, "kemu: --check needs the scripts to check (see kemu --help)\n");
+    return exit_bad_option;
+  }
+  kemu::platform::HostOptions quiet;
+  quiet.mounts = options.mounts;
+  quiet.headless = true;
+  quiet.mute = true;
+  quiet.clock_mode = kemu::platform::ClockMode::virtual_time;
+  quiet.console_mirror = kemu::platform::ConsoleMirror::off;
+  kemu::platform::HostStart start = kemu::platform::make_host(quiet);
+  if (!start.host) {
+    std::fprintf(stderr, "kemu: %s\n", start.error.c_str());
+    return exit_bad_option;
+  }
+  kemu::core::Interpreter interpreter(*start.host);
+  const auto format = options.check_format == "json" ? kemu::core::ReportFormat::json
+                                                     : kemu::core::ReportFormat::gcc;
+  return kemu::core::run_script_check(interpreter, names, format);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,6 +101,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kemu: %s\n", in_force.error.c_str());
     return exit_bad_option;
   }
+  if (command_line.options.check) return check(in_force.options, command_line);
   if (command_line.options.print_config) {
     std::fputs(kemu::platform::config_text(in_force.settings).c_str(), stdout);
     return 0;

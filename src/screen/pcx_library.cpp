@@ -38,22 +38,27 @@ constexpr std::size_t planes_at = 65;
 // is not one plane of one bit is loaded.
 void warn_of_stripes(core::Interpreter& interpreter, std::string_view name,
                      std::string_view named_as) {
-  const std::vector<std::uint8_t>& header = interpreter.pcx.image_file_buffer;
-  const int bits = header[bits_per_pixel_at];
-  const int planes = header[planes_at];
+  const PictureDepth depth = picture_depth(interpreter.pcx.image_file_buffer);
   // Names differ in letter case only when they name the same file.
-  if ((bits == 1 && planes == 1) ||
+  if (depth.one_bit_one_plane() ||
       !interpreter.pcx.striped_files.insert(platform::sjis_ascii_upper(name)).second)
     return;
-  const std::string message = std::string(named_as.empty() ? name : named_as) + " is a " +
-                              std::to_string(bits * planes) + "-bit picture (" +
-                              std::to_string(planes) +
-                              " planes); it shows as stripes; convert it with kemu --import";
+  const std::string message =
+      stripes_text(named_as.empty() ? name : named_as, depth) + "; convert it with kemu --import";
   interpreter.host.standard_error(core::diagnostic_line(
       core::Fault{interpreter.errors.script_name(), interpreter.current_line(), message}));
 }
 
 }  // namespace
+
+PictureDepth picture_depth(std::span<const std::uint8_t> header) {
+  return {header[bits_per_pixel_at], header[planes_at]};
+}
+
+std::string stripes_text(std::string_view name, PictureDepth depth) {
+  return std::string(name) + " is a " + std::to_string(depth.bits * depth.planes) +
+         "-bit picture (" + std::to_string(depth.planes) + " planes); it shows as stripes";
+}
 
 int pcx_init(core::Interpreter& interpreter) {
   PcxLibrary& library = interpreter.pcx;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -40,6 +41,18 @@ struct PcxLibrary {
   // The files already said to show as stripes: each is told once in a process.
   std::unordered_set<std::string> striped_files;
 };
+
+// The bits a pixel and the planes of a PCX header; only a picture of one plane of one bit
+// shows as it looks.
+struct PictureDepth {
+  int bits = 1;
+  int planes = 1;
+  bool one_bit_one_plane() const { return bits == 1 && planes == 1; }
+};
+// The depth a header (at least its first 66 bytes) gives.
+PictureDepth picture_depth(std::span<const std::uint8_t> header);
+// "NAME is a B-bit picture (P planes); it shows as stripes"
+std::string stripes_text(std::string_view name, PictureDepth depth);
 
 // Obtains the file buffer and zero-fills work_buffer and pattern_buffer, so that every
 // script starts with empty bitmaps: 0, or -1 with pcx_error no_memory.

@@ -254,6 +254,12 @@ std::string apply_trace_jumps(HostOptions& options, const std::string& value) {
   return apply_trace_file(options.trace_jumps, "--trace-jumps", value);
 }
 
+std::string apply_format(HostOptions& options, const std::string& value) {
+  if (value != "gcc" && value != "json") return "--format takes gcc or json, not '" + value + "'";
+  options.check_format = value;
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -281,6 +287,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--contact-sheet", apply_contact_sheet},
   {"--max-time",    apply_max_time},
   {"--config",      apply_config},
+  {"--format",      apply_format},
   {"--trace",       apply_trace},
   {"--trace-jumps", apply_trace_jumps},
 };
@@ -301,6 +308,7 @@ constexpr FlagOptionRow flag_options[] = {
   {"--built-in-programs", &HostOptions::built_in_programs},
   {"--no-config",    &HostOptions::no_config},
   {"--print-config", &HostOptions::print_config},
+  {"--check",        &HostOptions::check},
 };
 // clang-format on
 
@@ -356,8 +364,8 @@ bool host_option_takes_value(std::string_view name) {
 }
 
 bool host_option_for_command_line_only(std::string_view name) {
-  constexpr std::string_view command_line_only[] = {"--help", "--version", "--config",
-                                                    "--no-config", "--print-config"};
+  constexpr std::string_view command_line_only[] = {
+      "--help", "--version", "--config", "--no-config", "--print-config", "--check", "--format"};
   return std::find(std::begin(command_line_only), std::end(command_line_only), name) !=
          std::end(command_line_only);
 }
@@ -530,6 +538,14 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
                         FILE:LINE, the statement and the variables it changed
   --trace-jumps[=FILE]  the same for goto, gosub, return, the then jumps taken
                         and the next that loops back
+  --check               compile the scripts named without running anything and
+                        list every finding: lines that do not compile, jumps to
+                        no label, names cut to 16 characters, labels defined
+                        twice, for or next without the other, tune letters no
+                        command reads, files no name finds (exit 0: none, 1:
+                        some; other host options are ignored)
+  --format=gcc|json     how --check writes its findings: FILE:LINE: error|warning:
+                        MESSAGE lines (default), or one JSON array
   --help                print this text
   --version             print the version
 
@@ -572,7 +588,8 @@ Exit status:
        reported a fault while it ran; each fault is also one line on stderr:
        "kemu: FILE:LINE: MESSAGE"
   255  the usage switch was given
-When several apply, the first of 2, 1, 3, 4 wins.
+When several apply, the first of 2, 1, 3, 4 wins. With --check: 0 when there is
+no finding, 1 when there is any, 2 when no script is named.
 
 Original usage:
   USAGE:KEMU.EXE [filename]

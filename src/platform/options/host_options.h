@@ -60,6 +60,10 @@ struct HostOptions {
   // --trace and --trace-jumps.
   TraceTarget trace;
   TraceTarget trace_jumps;
+  // kemu --check: the scripts are compiled and checked, not run, and the findings written
+  // in this form.
+  bool check = false;
+  std::string check_format = "gcc";
   bool show_help = false;
   bool show_version = false;
   // What the command line alone asks: which config file to read, and whether to print the
