@@ -11,12 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/import/import_command.h"
 #include "platform/options/host_options.h"
 
 namespace {
 
-using kemu::platform::host_option_names;
-using kemu::platform::host_option_takes_value;
 using kemu::platform::host_options_help;
 
 // One item of a --help block: its head ("--scale=N", "0") and its description.
@@ -72,6 +71,27 @@ std::vector<HelpItem> help_block(std::string_view heading) {
   return items;
 }
 
+// The items of both option blocks: the host options and the picture import's.
+std::vector<HelpItem> option_items() {
+  std::vector<HelpItem> items = help_block("Host options");
+  for (HelpItem& item : help_block("Picture import"))
+    items.push_back(std::move(item));
+  return items;
+}
+
+// Every option kemu takes, the host options first.
+std::vector<std::string_view> option_names() {
+  std::vector<std::string_view> names = kemu::platform::host_option_names();
+  for (std::string_view name : kemu::platform::import::import_option_names())
+    names.push_back(name);
+  return names;
+}
+
+bool option_takes_value(std::string_view name) {
+  return kemu::platform::host_option_takes_value(name) ||
+         kemu::platform::import::import_option_takes_value(name);
+}
+
 // Text as a roff line: backslashes escaped, minus signs marked, no leading control dot.
 std::string roff(std::string_view text) {
   std::string out;
@@ -120,6 +140,7 @@ std::string manual_page(const std::string& template_path, const std::string& ver
                         const std::string& data_dir) {
   std::string page = read_all(template_path);
   page = replaced(page, "@HOST_OPTIONS@", roff_items(help_block("Host options")));
+  page = replaced(page, "@IMPORT_OPTIONS@", roff_items(help_block("Picture import")));
   page = replaced(page, "@EXIT_STATUS@", roff_items(help_block("Exit status")));
   page = replaced(page, "@VERSION@", version);
   return replaced(page, "@DATADIR@", roff(data_dir));
@@ -136,7 +157,7 @@ struct ValueCompletion {
 bool is_word(std::string_view text) {
   if (text.empty()) return false;
   for (char c : text) {
-    if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9')) return false;
+    if (!(c >= 'a' && c <= 'z') && !(c >= '0' && c <= '9') && c != '-') return false;
   }
   return true;
 }
@@ -145,7 +166,7 @@ bool is_word(std::string_view text) {
 // give two words, "--aspect=lcd|square" two, "--record=FILE.gif" files ending in .gif.
 ValueCompletion value_completion(std::string_view name) {
   ValueCompletion completion;
-  for (const HelpItem& item : help_block("Host options")) {
+  for (const HelpItem& item : option_items()) {
     if (!item.head.starts_with(std::string(name) + "=")) continue;
     const std::string value = item.head.substr(name.size() + 1);
     if (value.starts_with("FILE")) {
@@ -171,8 +192,8 @@ std::string joined(const std::vector<std::string>& words) {
 std::string bash_completion() {
   std::string cases;
   std::vector<std::string> options;
-  for (std::string_view name : host_option_names()) {
-    const bool valued = host_option_takes_value(name);
+  for (std::string_view name : option_names()) {
+    const bool valued = option_takes_value(name);
     options.push_back(std::string(name) + (valued ? "=" : ""));
     if (!valued) continue;
     const ValueCompletion value = value_completion(name);
@@ -221,7 +242,7 @@ std::string zsh_description(std::string_view text) {
 std::string zsh_spec(std::string_view name) {
   std::string description;
   bool repeatable = false;
-  for (const HelpItem& item : help_block("Host options")) {
+  for (const HelpItem& item : option_items()) {
     if (item.head == name || item.head.starts_with(std::string(name) + "=")) {
       description = zsh_description(item.text);
       repeatable = item.text.find("repeatable") != std::string::npos;
@@ -229,7 +250,7 @@ std::string zsh_spec(std::string_view name) {
     }
   }
   const std::string spec = (repeatable ? "*" : "") + std::string(name);
-  if (!host_option_takes_value(name)) return "'" + spec + "[" + description + "]'";
+  if (!option_takes_value(name)) return "'" + spec + "[" + description + "]'";
   const ValueCompletion value = value_completion(name);
   std::string action = " ";
   if (!value.words.empty())
@@ -241,7 +262,7 @@ std::string zsh_spec(std::string_view name) {
 
 std::string zsh_completion() {
   std::string specs;
-  for (std::string_view name : host_option_names())
+  for (std::string_view name : option_names())
     specs += "  " + zsh_spec(name) + " \\\n";
   return "#compdef kemu\n"
          "# zsh completion for kemu, made from kemu's option table and --help text\n"

@@ -69,27 +69,63 @@ std::string apply_dither(ImportRequest& request, const std::string& value) {
   return {};
 }
 
-// The import's own flags; false for any other argument.
-bool apply_flag(ImportRequest& request, std::string_view argument) {
-  if (argument == "--import") return true;
-  if (argument == "--fit")
-    request.placement = Placement::fit;
-  else if (argument == "--fill")
-    request.placement = Placement::fill;
-  else if (argument == "--stretch")
-    request.placement = Placement::stretch;
-  else if (argument == "--invert")
-    request.invert = true;
-  else
-    return false;
-  return true;
+void apply_nothing(ImportRequest&) {}
+void apply_fit(ImportRequest& request) {
+  request.placement = Placement::fit;
 }
+void apply_fill(ImportRequest& request) {
+  request.placement = Placement::fill;
+}
+void apply_stretch(ImportRequest& request) {
+  request.placement = Placement::stretch;
+}
+void apply_invert(ImportRequest& request) {
+  request.invert = true;
+}
+
+struct FlagRow {
+  std::string_view name;
+  void (*apply)(ImportRequest&);
+};
+
+// clang-format off
+constexpr FlagRow flags[] = {
+  {"--import",  apply_nothing},
+  {"--fit",     apply_fit},
+  {"--fill",    apply_fill},
+  {"--stretch", apply_stretch},
+  {"--invert",  apply_invert},
+};
+// clang-format on
 
 using ValuedOption = std::string (*)(ImportRequest&, const std::string&);
 
+struct ValuedRow {
+  std::string_view name;
+  ValuedOption apply;
+};
+
+// clang-format off
+constexpr ValuedRow valued_options[] = {
+  {"--size",   apply_size},
+  {"--dither", apply_dither},
+};
+// clang-format on
+
+// The import's own flags; false for any other argument.
+bool apply_flag(ImportRequest& request, std::string_view argument) {
+  for (const FlagRow& row : flags) {
+    if (row.name != argument) continue;
+    row.apply(request);
+    return true;
+  }
+  return false;
+}
+
 std::optional<ValuedOption> valued_option(std::string_view name) {
-  if (name == "--size") return apply_size;
-  if (name == "--dither") return apply_dither;
+  for (const ValuedRow& row : valued_options) {
+    if (row.name == name) return row.apply;
+  }
   return std::nullopt;
 }
 
@@ -151,6 +187,19 @@ bool write_whole_file(const std::string& path, const std::string& bytes) {
 }
 
 }  // namespace
+
+std::vector<std::string_view> import_option_names() {
+  std::vector<std::string_view> names;
+  for (const FlagRow& row : flags)
+    names.push_back(row.name);
+  for (const ValuedRow& row : valued_options)
+    names.push_back(row.name);
+  return names;
+}
+
+bool import_option_takes_value(std::string_view name) {
+  return valued_option(name).has_value();
+}
 
 bool import_requested(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {

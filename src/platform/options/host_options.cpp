@@ -564,9 +564,12 @@ KEYS is a list of items separated by blanks:
   NAME       enter esc tab backspace space up down left right home end pgup
              pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
 
-Picture import: kemu --import reads a PNG, JPEG, GIF or BMP picture and writes
-a one-plane, one-bit PCX file that print shows as the picture looks on paper
-(dark parts lit, light and transparent parts glass), at its own size:
+Picture import: kemu --import PICTURE OUT.pcx reads a PNG, JPEG, GIF or BMP
+picture and writes a one-plane, one-bit PCX file that print shows as the picture
+looks on paper (dark parts lit, light and transparent parts glass), at its own
+size; exit status 0 when it was written, 2 when the command line or the picture
+cannot be used (said on stderr), 3 when the file cannot be written. Options:
+  --import              read PICTURE and write OUT.pcx instead of running scripts
   --size=WxH            the box the picture goes into, at most 640x200 (default)
   --fit                 the largest size inside the box that keeps the picture's
                         shape on the LCD, whose pixels are 6 high to 5 wide
@@ -576,8 +579,6 @@ a one-plane, one-bit PCX file that print shows as the picture looks on paper
   --dither=floyd-steinberg|ordered|threshold
                         how grey becomes dots (default floyd-steinberg)
   --invert              flip every pixel
-It exits with 0 when the file was written, 2 when the command line or the
-picture cannot be used (said on stderr), 3 when the file cannot be written.
 
 Exit status:
   0    the scripts ran without a fault (also after a Ctrl-Break)
