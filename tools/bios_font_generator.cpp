@@ -1,7 +1,8 @@
 // Builds the console font of the emulated BIOS at build time: the 256 code page 437 glyphs
 // from the project's own pixel drawings (src/platform/screen/fonts/cp437.txt), and the 8 x 8
-// glyphs of the double-byte Shift-JIS characters from the Misaki Gothic font of the Debian
-// package fonts-misaki. Writes a C++ source with both tables.
+// glyphs of the double-byte Shift-JIS characters and the 4 x 8 half-width katakana (single
+// bytes A1h-DFh), widened to a whole cell, from the Misaki Gothic font of the Debian
+// package fonts-misaki. Writes a C++ source with the three tables.
 //   bios_font_generator CP437_TXT MISAKI_TTF OUTPUT_CPP
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -54,13 +55,17 @@ bool read_cp437(const char* path, std::array<GlyphRows, 256>& glyphs) {
   return true;
 }
 
-// The Unicode code point of a Shift-JIS pair (code page 932), if it has one.
-std::optional<char32_t> code_point_of(iconv_t converter, std::uint8_t lead, std::uint8_t trail) {
-  char input[2] = {static_cast<char>(lead), static_cast<char>(trail)};
+constexpr int first_katakana = 0xA1;
+constexpr int last_katakana = 0xDF;
+constexpr std::size_t katakana_count = last_katakana - first_katakana + 1;
+
+// The Unicode code point of a Shift-JIS character (code page 932) of one or two bytes, if
+// it has one.
+std::optional<char32_t> code_point_of(iconv_t converter, std::string bytes) {
   char output[8] = {};
-  char* in = input;
+  char* in = bytes.data();
   char* out = output;
-  std::size_t in_left = 2;
+  std::size_t in_left = bytes.size();
   std::size_t out_left = sizeof output;
   iconv(converter, nullptr, nullptr, nullptr, nullptr);
   if (iconv(converter, &in, &in_left, &out, &out_left) == static_cast<std::size_t>(-1))
@@ -109,7 +114,42 @@ bool is_trail(int byte) {
   return byte >= 0x40 && byte <= 0xFC && byte != 0x7F;
 }
 
-bool read_misaki(const char* path, std::vector<WideGlyph>& glyphs) {
+// A half-width glyph's four columns, each drawn twice: one whole cell, as the double-byte
+// characters take two.
+GlyphRows widened(const GlyphRows& rows) {
+  GlyphRows wide{};
+  for (std::size_t r = 0; r < rows.size(); ++r)
+    for (int column = 0; column < 4; ++column)
+      if (rows[r] & (0x80 >> column)) wide[r] |= static_cast<std::uint8_t>(0xC0 >> (2 * column));
+  return wide;
+}
+
+bool read_katakana(FT_Face face, iconv_t converter, std::array<GlyphRows, katakana_count>& glyphs) {
+  for (int byte = first_katakana; byte <= last_katakana; ++byte) {
+    const auto point = code_point_of(converter, std::string(1, static_cast<char>(byte)));
+    const auto rows = point ? render(face, *point) : std::nullopt;
+    if (!rows) return fail("no half-width katakana glyph for byte " + std::to_string(byte));
+    glyphs[static_cast<std::size_t>(byte - first_katakana)] = widened(*rows);
+  }
+  return true;
+}
+
+void read_double_byte(FT_Face face, iconv_t converter, std::vector<WideGlyph>& glyphs) {
+  for (int lead = 0x81; lead <= 0xFC; ++lead) {
+    if (!is_lead(lead)) continue;
+    for (int trail = 0x40; trail <= 0xFC; ++trail) {
+      if (!is_trail(trail)) continue;
+      const auto point =
+          code_point_of(converter, {static_cast<char>(lead), static_cast<char>(trail)});
+      if (!point) continue;
+      if (const auto rows = render(face, *point))
+        glyphs.push_back({static_cast<std::uint16_t>(lead << 8 | trail), *rows});
+    }
+  }
+}
+
+bool read_misaki(const char* path, std::vector<WideGlyph>& glyphs,
+                 std::array<GlyphRows, katakana_count>& katakana) {
   FT_Library library;
   FT_Face face;
   if (FT_Init_FreeType(&library)) return fail("cannot start FreeType");
@@ -117,23 +157,14 @@ bool read_misaki(const char* path, std::vector<WideGlyph>& glyphs) {
   if (FT_Set_Pixel_Sizes(face, 0, 8)) return fail("the font has no 8-pixel size");
   const iconv_t converter = iconv_open("UTF-32LE", "CP932");
   if (converter == reinterpret_cast<iconv_t>(-1)) return fail("no CP932 converter");
-  for (int lead = 0x81; lead <= 0xFC; ++lead) {
-    if (!is_lead(lead)) continue;
-    for (int trail = 0x40; trail <= 0xFC; ++trail) {
-      if (!is_trail(trail)) continue;
-      const auto point = code_point_of(converter, static_cast<std::uint8_t>(lead),
-                                       static_cast<std::uint8_t>(trail));
-      if (!point) continue;
-      if (const auto rows = render(face, *point))
-        glyphs.push_back({static_cast<std::uint16_t>(lead << 8 | trail), *rows});
-    }
-  }
+  read_double_byte(face, converter, glyphs);
+  const bool katakana_read = read_katakana(face, converter, katakana);
   iconv_close(converter);
   FT_Done_Face(face);
   FT_Done_FreeType(library);
   if (glyphs.size() < 6000)
     return fail("too few Japanese glyphs: " + std::to_string(glyphs.size()));
-  return true;
+  return katakana_read;
 }
 
 std::string rows_text(const GlyphRows& rows) {
@@ -149,13 +180,17 @@ std::string rows_text(const GlyphRows& rows) {
 }
 
 bool write_source(const char* path, const std::array<GlyphRows, 256>& cp437,
-                  const std::vector<WideGlyph>& wide) {
+                  const std::vector<WideGlyph>& wide,
+                  const std::array<GlyphRows, katakana_count>& katakana) {
   std::ofstream out(path);
   out << "// Generated by tools/bios_font_generator.cpp; do not edit.\n"
          "#include \"platform/screen/bios_font.h\"\n\n"
          "namespace kemu::platform::font_data {\n\n"
          "const GlyphRows cp437_glyphs[256] = {\n";
   for (const GlyphRows& rows : cp437)
+    out << "  " << rows_text(rows) << ",\n";
+  out << "};\n\nconst GlyphRows half_width_katakana_glyphs[" << katakana_count << "] = {\n";
+  for (const GlyphRows& rows : katakana)
     out << "  " << rows_text(rows) << ",\n";
   out << "};\n\nconst ShiftJisGlyph shift_jis_glyphs[] = {\n";
   for (const WideGlyph& glyph : wide) {
@@ -177,6 +212,7 @@ int main(int argc, char** argv) {
   }
   std::array<GlyphRows, 256> cp437{};
   std::vector<WideGlyph> wide;
-  if (!read_cp437(argv[1], cp437) || !read_misaki(argv[2], wide)) return 1;
-  return write_source(argv[3], cp437, wide) ? 0 : 1;
+  std::array<GlyphRows, katakana_count> katakana{};
+  if (!read_cp437(argv[1], cp437) || !read_misaki(argv[2], wide, katakana)) return 1;
+  return write_source(argv[3], cp437, wide, katakana) ? 0 : 1;
 }

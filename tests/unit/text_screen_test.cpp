@@ -49,6 +49,29 @@ TEST(Font, CoversEveryCodeOfCodePage437) {
   EXPECT_NE(cp437_glyph(0xC4), cp437_glyph(0xCD));
 }
 
+// Half-width katakana take one cell each: the Misaki font's 4 x 8 glyph, each column
+// doubled. A (B1h) is drawn there as ###. / ..#. / .##. / .#.. / .#.. / #... .
+TEST_F(Teletype, HalfWidthKatakanaTakeOneCellOfTheWidenedGlyph) {
+  text_screen_.write(
+      "\xB1\xDF"
+      "A");
+  EXPECT_EQ((GlyphRows{0xFC, 0x0C, 0x3C, 0x30, 0x30, 0xC0, 0x00, 0x00}), cell(0, 0));
+  EXPECT_EQ(single_byte_glyph(0xDF), cell(1, 0));
+  EXPECT_EQ(cp437_glyph('A'), cell(2, 0));
+  expect_cursor(3, 0);
+}
+
+TEST(Font, SingleBytesA1hToDFhAreKatakana) {
+  for (int code = 0; code < 256; ++code) {
+    const auto byte = static_cast<std::uint8_t>(code);
+    const bool katakana = code >= 0xA1 && code <= 0xDF;
+    EXPECT_EQ(katakana, single_byte_glyph(byte) != cp437_glyph(byte)) << code;
+    if (katakana) {
+      EXPECT_NE(blank, single_byte_glyph(byte)) << code;
+    }
+  }
+}
+
 struct ControlCase {
   std::string text;
   int column;

@@ -1,6 +1,7 @@
 // The console font of the emulated BIOS: an 8 x 8 glyph for each of the 256 codes of code
-// page 437, and an 8 x 8 glyph for each double-byte Shift-JIS character the Misaki font
-// draws. The tables are generated at build time (tools/bios_font_generator.cpp).
+// page 437, one for each half-width katakana (single bytes A1h-DFh of code page 932), and
+// an 8 x 8 glyph for each double-byte Shift-JIS character the Misaki font draws. The tables are
+// generated at build time (tools/bios_font_generator.cpp).
 #pragma once
 
 #include <array>
@@ -14,6 +15,9 @@ namespace kemu::platform {
 using GlyphRows = std::array<std::uint8_t, 8>;
 
 const GlyphRows& cp437_glyph(std::uint8_t code);
+// The console's glyph of a single byte: the half-width katakana for A1h-DFh, as code page
+// 932 reads them, else the code page 437 glyph.
+const GlyphRows& single_byte_glyph(std::uint8_t code);
 // The glyph of a Shift-JIS pair, or none when the font has no glyph for it.
 std::optional<GlyphRows> shift_jis_glyph(std::uint8_t lead, std::uint8_t trail);
 
@@ -25,6 +29,8 @@ struct ShiftJisGlyph {
 };
 
 extern const GlyphRows cp437_glyphs[256];
+// A1h to DFh, the Misaki font's half-width glyphs with each column doubled.
+extern const GlyphRows half_width_katakana_glyphs[63];
 // Sorted by code.
 extern const ShiftJisGlyph shift_jis_glyphs[];
 extern const std::size_t shift_jis_glyph_count;

@@ -105,7 +105,7 @@ void TextScreen::write_byte(std::uint8_t byte) {
     case bell:
       return;
     default:
-      draw_cell(cursor_.column, cp437_glyph(byte));
+      draw_cell(cursor_.column, single_byte_glyph(byte));
       advance();
   }
 }
