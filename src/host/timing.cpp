@@ -33,7 +33,6 @@ std::uint8_t character_code(std::uint16_t key_word) {
 // Waits until the tick edge that ends a wait of `n` milliseconds at 55 a tick.
 int long_wait(core::Interpreter& interpreter, std::uint16_t n) {
   platform::Host& host = interpreter.host;
-  host.picture_held();
   const std::uint32_t start = host.read_ticks();
   const std::uint32_t limit = n / ms_per_tick;
   while (ticks_since(interpreter, start) <= limit) {
@@ -83,9 +82,18 @@ int wait_time(core::Interpreter& interpreter, std::uint16_t n) {
   return n >= long_wait_units ? long_wait(interpreter, n) : short_wait(interpreter, n);
 }
 
+int slide_wait_time(core::Interpreter& interpreter, std::uint16_t n) {
+  if (n >= long_wait_units) interpreter.host.picture_held();
+  return wait_time(interpreter, n);
+}
+
+int slide_wait_for_key(core::Interpreter& interpreter) {
+  interpreter.host.picture_held();
+  return wait_for_key(interpreter);
+}
+
 int wait_for_key(core::Interpreter& interpreter) {
   platform::Host& host = interpreter.host;
-  host.picture_held();
   host.flush_keys();
   for (;;) {
     if (interpreter.check_break(core::BreakCheck::keep_flag)) return -1;

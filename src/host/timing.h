@@ -53,5 +53,9 @@ int wait_time(core::Interpreter& interpreter, std::uint16_t n);
 // Discards typed keys, then waits for a key with a character: its code (1..255), or -1 for
 // Ctrl-C or Ctrl-Break. Keys without a character are taken and ignored.
 int wait_for_key(core::Interpreter& interpreter);
+// The same for the show's own waits (wait, pause and the automatic pause, not the notes of a
+// tune): a long one or one for a key holds the picture, which the host may keep as a slide.
+int slide_wait_time(core::Interpreter& interpreter, std::uint16_t n);
+int slide_wait_for_key(core::Interpreter& interpreter);
 
 }  // namespace kemu::host

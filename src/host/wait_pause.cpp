@@ -53,7 +53,7 @@ const core::ProgramNode* run_wait(core::Interpreter& interpreter) {
   TimingState& timing = interpreter.timing;
   switch (args.mode) {
     case WaitMode::once:
-      if (wait_time(interpreter, args.wait_count) != 0) return nullptr;
+      if (slide_wait_time(interpreter, args.wait_count) != 0) return nullptr;
       break;
     case WaitMode::on:
       timing.auto_wait_time = args.wait_count;
@@ -68,7 +68,7 @@ const core::ProgramNode* run_wait(core::Interpreter& interpreter) {
 }
 
 const core::ProgramNode* run_pause(core::Interpreter& interpreter) {
-  if (wait_for_key(interpreter) == -1) return nullptr;
+  if (slide_wait_for_key(interpreter) == -1) return nullptr;
   return interpreter.current_node->next;
 }
 

@@ -47,9 +47,9 @@ int show_image(core::Interpreter& interpreter) {
 int image_pause(core::Interpreter& interpreter) {
   switch (interpreter.timing.auto_wait_mode) {
     case host::WaitMode::key:
-      return host::wait_for_key(interpreter) == -1 ? -1 : 0;
+      return host::slide_wait_for_key(interpreter) == -1 ? -1 : 0;
     case host::WaitMode::on:
-      return host::wait_time(interpreter, interpreter.timing.auto_wait_time);
+      return host::slide_wait_time(interpreter, interpreter.timing.auto_wait_time);
     default:
       return 0;
   }
