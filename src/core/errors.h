@@ -84,6 +84,9 @@ class ErrorReporter {
   }
   void set_notice_listener(FaultListener listener) { notice_listener_ = std::move(listener); }
   std::size_t fault_count() const { return fault_count_; }
+  // Where the latest fault was: "NAME:LINE", or "NAME" for one without a line; empty while
+  // there was none.
+  const std::string& last_fault_place() const { return last_fault_place_; }
 
  private:
   platform::Host& host_;
@@ -92,6 +95,7 @@ class ErrorReporter {
   FaultListener listener_;
   FaultListener notice_listener_;
   std::size_t fault_count_ = 0;
+  std::string last_fault_place_;
 };
 
 }  // namespace kemu::core

@@ -21,6 +21,11 @@ constexpr int exit_bad_option = 2;
 constexpr int exit_after_usage = 255;
 constexpr int exit_script_failed = 4;
 
+// Where the running script divided by zero: "NAME:LINE".
+std::string division_place(const kemu::core::Interpreter& interpreter) {
+  return interpreter.errors.script_name() + ":" + std::to_string(interpreter.current_line());
+}
+
 int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& command_line) {
   // The usage alone opens no window and no sound device, and so has nothing to say of them.
   if (kemu::core::usage_only(command_line.arguments, command_line.names_from)) {
@@ -34,6 +39,7 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
   }
   kemu::core::Interpreter interpreter(*start.host);
   int status = 0;
+  std::string fault_at;
   try {
     status = kemu::core::run_entry_point(interpreter, command_line.arguments,
                                          command_line.names_from) == 0
@@ -41,8 +47,11 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
                  : exit_after_usage;
   } catch (const kemu::core::ProcessExit& exit) {
     status = exit.status;
+    fault_at = division_place(interpreter);
   }
   start.host->close_outputs();
+  if (fault_at.empty()) fault_at = interpreter.errors.last_fault_place();
+  start.host->hold_the_end(fault_at);
   // A run that went well but lost an output, or whose script failed, says so in its status.
   if (status != 0) return status;
   if (start.host->output_failed()) return kemu::platform::exit_output_failed;

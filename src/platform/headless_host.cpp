@@ -47,6 +47,7 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       built_in_programs_serve_(options.built_in_programs),
       screenshot_pattern_(options.screenshot),
       start_directory_(std::filesystem::current_path()),
+      capture_directory_(options.capture_dir.value_or(start_directory_)),
       disk_space_(options.disk_free_bytes),
       max_time_us_(options.max_time_us) {
   if (options.record) start_recording(options);
@@ -188,6 +189,7 @@ FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
 }
 
 FilePointer HeadlessHost::open_script(std::string_view name) {
+  ctrl_break_since_script_opened_ = break_flag_;
   const std::filesystem::path host_path{std::string(name)};
   std::error_code error;
   if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
@@ -279,9 +281,9 @@ void HeadlessHost::save_screen_as_png() {
   for (int number = 1;; ++number) {
     name = "kemu-" + std::to_string(number) + ".png";
     std::error_code error;
-    if (!std::filesystem::exists(start_directory_ / name, error)) break;
+    if (!std::filesystem::exists(capture_directory_ / name, error)) break;
   }
-  if (save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_))
+  if (save_screenshot((capture_directory_ / name).string(), name, screen_, output_failures_))
     std::fprintf(stderr, "kemu: saved the screen as %s\n", name.c_str());
 }
 
@@ -361,6 +363,7 @@ void HeadlessHost::deliver_due_keys() {
 // any other key joins the buffer, or is lost when the buffer is full.
 void HeadlessHost::type_key(const TypedKey& key) {
   if (key.ctrl_break) {
+    ctrl_break_since_script_opened_ = true;
     keys_.ctrl_break();
     break_flag_ = true;
     clock_.grant_quiet_polls(0);

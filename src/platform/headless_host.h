@@ -105,6 +105,10 @@ class HeadlessHost : public Host {
 
   void close_outputs() override;
   bool output_failed() const override { return output_failures_.any(); }
+  // The program is about to end, its outputs closed. With --hold, a backend that shows the
+  // screen keeps it until the user has seen it; `fault_at` is "NAME:LINE" (or "NAME") when
+  // a script stopped on a fault, else empty. Nothing to hold here.
+  virtual void hold_the_end(const std::string& /*fault_at*/) {}
   OutputFailures& output_failures() { return output_failures_; }
   TraceRequest trace_request() const override { return traces_.request(); }
   void write_trace(TraceKind kind, std::string_view line) override { traces_.write(kind, line); }
@@ -146,9 +150,12 @@ class HeadlessHost : public Host {
   void stop_program();
   std::int64_t now_us() const { return clock_.now_us(); }
   const ScreenMemory& screen() const { return screen_; }
-  // Saves the screen as a PNG under the first free name kemu-N.png in the directory kemu
-  // started in, and says the name on standard error.
+  // Saves the screen as a PNG under the first free name kemu-N.png in the capture directory
+  // (--capture-dir, else the directory kemu started in), and says the name on standard error.
   void save_screen_as_png();
+  // A Ctrl-Break came while the script opened last was loaded or run, or was pending when it
+  // was opened: that script was stopped by the user.
+  bool last_script_met_ctrl_break() const { return ctrl_break_since_script_opened_; }
 
  private:
   void run_poll_hooks();
@@ -192,6 +199,7 @@ class HeadlessHost : public Host {
   bool built_in_programs_serve_;
   std::optional<std::string> screenshot_pattern_;
   std::filesystem::path start_directory_;
+  std::filesystem::path capture_directory_;
   int script_runs_ = 0;
   DiskSpace disk_space_;
   std::optional<std::int64_t> max_time_us_;
@@ -200,6 +208,7 @@ class HeadlessHost : public Host {
   std::int64_t next_frame_us_ = 0;
   bool poll_hooks_ = false;
   bool stopping_ = false;
+  bool ctrl_break_since_script_opened_ = false;
 };
 
 }  // namespace kemu::platform

@@ -43,6 +43,15 @@ TEST(HostOptions, DefaultToTheWindowInTheLcdLook) {
   EXPECT_FALSE(options.max_time_us);
 }
 
+TEST(HostOptions, WindowFlagsAndTheCaptureDirectory) {
+  const CommandLine line = parse({"--fullscreen", "--hold", "--capture-dir=/tmp", "show.kem"});
+  ASSERT_EQ("", line.error);
+  EXPECT_TRUE(line.options.fullscreen);
+  EXPECT_TRUE(line.options.hold);
+  EXPECT_EQ(std::filesystem::path("/tmp"), line.options.capture_dir);
+  EXPECT_FALSE(parse({"show.kem"}).options.capture_dir);
+}
+
 TEST(HostOptions, MaxTimeTakesDecimalSeconds) {
   EXPECT_EQ(0, parse({"--max-time=0"}).options.max_time_us);
   EXPECT_EQ(90'000'000, parse({"--max-time=90"}).options.max_time_us);
@@ -77,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
                       "--window", "--headless=yes", "--record=show.avi", "--record=.mp4",
                       "--record-scale=0", "--record-scale=9", "--record-scale=", "--audio=s.mp3",
                       "--audio=wav", "--slides=s.bmp", "--slides=", "--contact-sheet=s.pbm",
-                      "--contact-sheet=", "--trace=", "--trace-jumps="));
+                      "--contact-sheet=", "--trace=", "--trace-jumps=",
+                      "--capture-dir=/no/such/directory",
+                      "--capture-dir=", "--capture-dir=/dev/null", "--hold=yes"));
 
 // Both forms of a valued option read the same value.
 struct FormCase {

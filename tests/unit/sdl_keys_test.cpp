@@ -50,6 +50,16 @@ TEST(WindowKeys, BelongToTheWindowOrBreak) {
   EXPECT_EQ(KeyAction::save_screenshot, translate_key_press(SDLK_F12, KMOD_NONE)->action);
   EXPECT_EQ(KeyAction::ctrl_break, translate_key_press(SDLK_PAUSE, KMOD_LCTRL)->action);
   EXPECT_FALSE(translate_key_press(SDLK_PAUSE, KMOD_NONE));
+  EXPECT_EQ(KeyAction::ctrl_break, translate_key_press(SDLK_F11, KMOD_LCTRL)->action);
+  EXPECT_EQ(KeyAction::ctrl_break, translate_key_press(SDLK_F11, KMOD_RCTRL)->action);
+  EXPECT_EQ(KeyAction::toggle_fullscreen, translate_key_press(SDLK_F11, KMOD_LSHIFT)->action);
+}
+
+TEST(WindowKeys, ModifiersAloneAreNoKeyPress) {
+  for (const SDL_Keycode key : {SDLK_LSHIFT, SDLK_RCTRL, SDLK_LALT, SDLK_RGUI, SDLK_CAPSLOCK})
+    EXPECT_TRUE(is_modifier_key(key)) << key;
+  for (const SDL_Keycode key : {SDLK_a, SDLK_SPACE, SDLK_RETURN, SDLK_ESCAPE, SDLK_F1})
+    EXPECT_FALSE(is_modifier_key(key)) << key;
 }
 
 TEST(TypedText, GivesTheUsKeyboardsWordsAndDropsOtherCharacters) {

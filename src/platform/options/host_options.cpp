@@ -227,6 +227,14 @@ std::string apply_max_time(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_capture_dir(HostOptions& options, const std::string& value) {
+  std::error_code error;
+  if (value.empty() || !std::filesystem::is_directory(value, error))
+    return "--capture-dir takes an existing directory, not '" + value + "'";
+  options.capture_dir = std::filesystem::absolute(value);
+  return {};
+}
+
 std::string apply_config(HostOptions& options, const std::string& value) {
   if (value.empty()) return "--config takes a file name";
   options.config_file = value;
@@ -286,6 +294,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--slides",      apply_slides},
   {"--contact-sheet", apply_contact_sheet},
   {"--max-time",    apply_max_time},
+  {"--capture-dir", apply_capture_dir},
   {"--config",      apply_config},
   {"--format",      apply_format},
   {"--trace",       apply_trace},
@@ -306,6 +315,8 @@ constexpr FlagOptionRow flag_options[] = {
   {"--headless",     &HostOptions::headless},
   {"--mute",         &HostOptions::mute},
   {"--built-in-programs", &HostOptions::built_in_programs},
+  {"--fullscreen",   &HostOptions::fullscreen},
+  {"--hold",         &HostOptions::hold},
   {"--no-config",    &HostOptions::no_config},
   {"--print-config", &HostOptions::print_config},
   {"--check",        &HostOptions::check},
@@ -482,6 +493,12 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
   --palette=lcd|white|green
                         dark on grey-green glass (default), black on white,
                         or green on black; also the colours of --record
+  --fullscreen          start the window in full screen
+  --hold                when the last script has ended (not after a Ctrl-Break),
+                        keep the window on the last screen until a key is pressed
+                        or the window is closed; the title says how the run ended
+  --capture-dir=DIR     F12 saves its kemu-N.png in DIR, which must exist
+                        (default: the directory kemu started in)
   --record=FILE         record every picture the screen shows, with its display
                         time from the program's start: FILE.gif an animated GIF;
                         FILE.mp4 (H.264, AAC), FILE.webm (VP9, Opus) or FILE.mkv
@@ -555,7 +572,8 @@ or no, as in mute = yes); lines starting with # are comments. The command line
 wins over it; a --mount replaces the file's for its own drive only.
 
 In the window: F11 or Alt+Enter toggles the full screen, F12 saves the screen as
-kemu-N.png, Ctrl+Pause is Ctrl-Break, and closing the window stops the program.
+kemu-N.png, Ctrl+Pause and Ctrl+F11 are Ctrl-Break, and closing the window (or
+losing it or the display) stops the program as a Ctrl-Break that stays raised.
 
 KEYS is a list of items separated by blanks:
   @MS        the following keys arrive MS milliseconds after the start

@@ -47,6 +47,11 @@ struct HostOptions {
   std::optional<int> scale;
   PixelAspect aspect = PixelAspect::lcd;
   PaletteName palette = PaletteName::lcd;
+  bool fullscreen = false;
+  // At the end the window stays on the last screen until a key or a close.
+  bool hold = false;
+  // Where F12 saves its screenshots; none: the directory kemu started in.
+  std::optional<std::filesystem::path> capture_dir;
   // Every frame the screen shows, as an animated GIF or a video with the speaker's sound.
   std::optional<std::filesystem::path> record;
   int record_scale = default_record_scale;

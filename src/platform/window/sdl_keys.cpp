@@ -1,6 +1,7 @@
 // Tables of the PC keyboard's key words for the keys that type no text.
 #include "platform/window/sdl_keys.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/keys/key_names.h"
@@ -73,6 +74,8 @@ std::optional<TranslatedKey> combined_character(SDL_Keycode key, std::uint16_t m
 std::optional<TranslatedKey> translate_key_press(SDL_Keycode key, std::uint16_t modifiers) {
   const bool control = modifiers & KMOD_CTRL;
   const bool alt = modifiers & KMOD_ALT;
+  // Ctrl+F11: a Ctrl-Break on keyboards without a Pause key; the palmtop has no F11.
+  if (key == SDLK_F11 && control) return TranslatedKey{KeyAction::ctrl_break};
   if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER)))
     return TranslatedKey{KeyAction::toggle_fullscreen};
   if (key == SDLK_F12) return TranslatedKey{KeyAction::save_screenshot};
@@ -80,6 +83,13 @@ std::optional<TranslatedKey> translate_key_press(SDL_Keycode key, std::uint16_t 
   if (std::optional<TranslatedKey> special = special_key(key, modifiers)) return special;
   if (control || alt) return combined_character(key, modifiers);
   return std::nullopt;
+}
+
+bool is_modifier_key(SDL_Keycode key) {
+  constexpr SDL_Keycode modifiers[] = {
+      SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL,    SDLK_LALT,         SDLK_RALT,
+      SDLK_LGUI,   SDLK_RGUI,   SDLK_MODE,  SDLK_CAPSLOCK, SDLK_NUMLOCKCLEAR, SDLK_SCROLLLOCK};
+  return std::find(std::begin(modifiers), std::end(modifiers), key) != std::end(modifiers);
 }
 
 std::vector<std::uint16_t> translate_text(std::string_view utf8_text) {

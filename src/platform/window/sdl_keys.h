@@ -24,6 +24,9 @@ struct TranslatedKey {
 // the palmtop does not have.
 std::optional<TranslatedKey> translate_key_press(SDL_Keycode key, std::uint16_t modifiers);
 
+// Shift, Ctrl, Alt, the logo keys and the lock keys: keys that type nothing by themselves.
+bool is_modifier_key(SDL_Keycode key);
+
 // The key words of typed text: printable ASCII characters as the US keyboard types them;
 // other characters have no key on the palmtop and are dropped.
 std::vector<std::uint16_t> translate_text(std::string_view utf8_text);

@@ -7,6 +7,10 @@
 
 #include <string>
 
+// As SDL_syswm.h declares it; that header brings all of Xlib's names along.
+struct SDL_SysWMinfo;
+extern "C" SDL_bool SDL_GetWindowWMInfo(SDL_Window* window, SDL_SysWMinfo* info);
+
 namespace kemu::platform {
 
 // Every SDL function the host layer calls.
@@ -19,26 +23,36 @@ namespace kemu::platform {
   X(SDL_DestroyRenderer) \
   X(SDL_DestroyTexture) \
   X(SDL_DestroyWindow) \
+  X(SDL_EventState) \
   X(SDL_GetCurrentVideoDriver) \
+  X(SDL_GetDisplayBounds) \
   X(SDL_GetDisplayUsableBounds) \
   X(SDL_GetError) \
   X(SDL_GetModState) \
-  X(SDL_GetTicks64) \
   X(SDL_GetRendererOutputSize) \
+  X(SDL_GetTicks64) \
+  X(SDL_GetWindowDisplayIndex) \
   X(SDL_GetWindowFlags) \
   X(SDL_GetWindowID) \
+  X(SDL_GetWindowPosition) \
+  X(SDL_GetWindowSize) \
+  X(SDL_GetWindowWMInfo) \
   X(SDL_InitSubSystem) \
   X(SDL_LockTexture) \
   X(SDL_OpenAudioDevice) \
   X(SDL_PauseAudioDevice) \
   X(SDL_PollEvent) \
   X(SDL_QuitSubSystem) \
+  X(SDL_RaiseWindow) \
   X(SDL_RenderClear) \
   X(SDL_RenderCopy) \
   X(SDL_RenderPresent) \
   X(SDL_SetHint) \
   X(SDL_SetRenderDrawColor) \
   X(SDL_SetWindowFullscreen) \
+  X(SDL_SetWindowPosition) \
+  X(SDL_SetWindowSize) \
+  X(SDL_SetWindowTitle) \
   X(SDL_UnlockTexture) \
   X(SDL_WaitEventTimeout)
 // clang-format on

@@ -2,11 +2,15 @@
 // stretched over the window with nearest-neighbour sampling, so every LCD pixel stays sharp.
 #include "platform/window/sdl_window.h"
 
+#include <SDL_syswm.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+
+#include "platform/window/x11_watch.h"
 
 namespace kemu::platform {
 
@@ -63,6 +67,7 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
   }
   // The host's own signal handlers stay: SIGINT is the Ctrl-Break key.
   sdl().SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  catch_x_errors();
   if (sdl().SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open a window (") + sdl().SDL_GetError() + ")";
     return nullptr;
@@ -75,8 +80,9 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
   sdl().SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
   const int scale = look.scale.value_or(fitting_scale(look.aspect));
   const SDL_Point size = window_size(scale, look.aspect);
-  SDL_Window* window = sdl().SDL_CreateWindow(
-      "KEMU", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y, SDL_WINDOW_RESIZABLE);
+  SDL_Window* window =
+      sdl().SDL_CreateWindow("KEMU", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.x, size.y,
+                             SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   SDL_Renderer* renderer = window ? sdl().SDL_CreateRenderer(window, -1, 0) : nullptr;
   SDL_Texture* texture = renderer ? sdl().SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888,
                                                             SDL_TEXTUREACCESS_STREAMING,
@@ -89,14 +95,20 @@ std::unique_ptr<SdlWindow> SdlWindow::open(const WindowLook& look, std::string& 
     sdl().SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return nullptr;
   }
-  return std::unique_ptr<SdlWindow>(new SdlWindow(window, renderer, texture, look));
+  std::unique_ptr<SdlWindow> opened(new SdlWindow(window, renderer, texture, look));
+  opened->watch_x_connection();
+  if (look.fullscreen) opened->toggle_fullscreen();
+  return opened;
 }
 
 SdlWindow::SdlWindow(SDL_Window* window, SDL_Renderer* renderer, SDL_Texture* texture,
                      const WindowLook& look)
     : window_(window), renderer_(renderer), texture_(texture), look_(look) {}
 
+// A window that is gone stays as it is: SDL would wait for it to be unmapped, which never
+// happens to a destroyed window, nor over a broken connection.
 SdlWindow::~SdlWindow() {
+  if (lost()) return;
   sdl().SDL_DestroyTexture(texture_);
   sdl().SDL_DestroyRenderer(renderer_);
   sdl().SDL_DestroyWindow(window_);
@@ -111,9 +123,62 @@ void SdlWindow::present(const ScreenMemory& screen) {
 }
 
 void SdlWindow::toggle_fullscreen() {
-  const bool fullscreen = sdl().SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
-  sdl().SDL_SetWindowFullscreen(window_, fullscreen ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
   stale_ = true;
+  if (fills_screen_itself_ || (sdl().SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN))
+    leave_fullscreen();
+  else if (window_manager_takes_fullscreen())
+    sdl().SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  else
+    fill_screen_itself();
+}
+
+void SdlWindow::set_title(const std::string& title) {
+  sdl().SDL_SetWindowTitle(window_, title.c_str());
+}
+
+void SdlWindow::take_system_event(const SDL_SysWMmsg& message) {
+  if (x_display_ && message.subsystem == SDL_SYSWM_X11) note_x_event(message.msg.x11.event);
+}
+
+bool SdlWindow::lost() const {
+  return x_display_ && x_window_lost();
+}
+
+// On X, the window's end is seen in the connection's own events and errors.
+void SdlWindow::watch_x_connection() {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!sdl().SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  x_display_ = info.info.x11.display;
+  watch_x_window(info.info.x11.display, info.info.x11.window);
+  sdl().SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// SDL asks the window manager for full screen; on X without a manager nobody would grant
+// it, and SDL would draw for a screen-sized window that is not.
+bool SdlWindow::window_manager_takes_fullscreen() const {
+  return !x_display_ || x_window_manager_running(x_display_);
+}
+
+void SdlWindow::fill_screen_itself() {
+  SDL_Rect screen{};
+  if (sdl().SDL_GetDisplayBounds(sdl().SDL_GetWindowDisplayIndex(window_), &screen) != 0) return;
+  sdl().SDL_GetWindowPosition(window_, &windowed_area_.x, &windowed_area_.y);
+  sdl().SDL_GetWindowSize(window_, &windowed_area_.w, &windowed_area_.h);
+  sdl().SDL_SetWindowPosition(window_, screen.x, screen.y);
+  sdl().SDL_SetWindowSize(window_, screen.w, screen.h);
+  sdl().SDL_RaiseWindow(window_);
+  fills_screen_itself_ = true;
+}
+
+void SdlWindow::leave_fullscreen() {
+  if (fills_screen_itself_) {
+    sdl().SDL_SetWindowSize(window_, windowed_area_.w, windowed_area_.h);
+    sdl().SDL_SetWindowPosition(window_, windowed_area_.x, windowed_area_.y);
+    fills_screen_itself_ = false;
+  } else {
+    sdl().SDL_SetWindowFullscreen(window_, 0);
+  }
 }
 
 void SdlWindow::draw(const ScreenMemory& screen) {

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "platform/window/sdl_keys.h"
-
 namespace kemu::platform {
 
 namespace {
@@ -23,8 +21,31 @@ constexpr std::int64_t longest_event_wait_ms = 10;
 WindowHost::WindowHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                        FilePointer console_log, std::unique_ptr<SdlWindow> window)
     : HeadlessHost(options, std::move(typed_keys), std::move(console_log)),
-      window_(std::move(window)) {
+      window_(std::move(window)),
+      hold_wanted_(options.hold) {
   want_poll_hooks();
+}
+
+FilePointer WindowHost::open_script(std::string_view name) {
+  script_name_ = name;
+  if (window_) window_->set_title("KEMU - " + script_name_);
+  return HeadlessHost::open_script(name);
+}
+
+// Keys already waiting belong to the show, not to the look at its end. A signal ends the
+// hold; SIGTERM and SIGHUP then end the process as they would have.
+void WindowHost::hold_the_end(const std::string& fault_at) {
+  if (!hold_wanted_ || script_name_.empty() || last_script_met_ctrl_break()) return;
+  take_events();
+  if (!window_ || host_signal_pending()) return;
+  const std::string outcome =
+      fault_at.empty() ? "finished (press a key)" : "stopped at " + fault_at;
+  window_->set_title("KEMU - " + script_name_ + " - " + outcome);
+  holding_ = true;
+  while (window_ && holding_ && !host_signal_pending())
+    wait_for_news(longest_event_wait_ms);
+  holding_ = false;
+  poll();
 }
 
 // A look at the clock after every polls_between_looks polls at most.
@@ -64,10 +85,8 @@ void WindowHost::await_news() {
 bool WindowHost::wait_for_news(std::int64_t timeout_ms) {
   SDL_Event event;
   bool news = false;
-  if (sdl().SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms))) {
-    news = take_event(event);
-    news = take_events() || news;
-  }
+  if (sdl().SDL_WaitEventTimeout(&event, static_cast<int>(timeout_ms))) news = take_event(event);
+  news = take_events() || news;
   present();
   return news;
 }
@@ -77,7 +96,15 @@ bool WindowHost::take_events() {
   SDL_Event event;
   while (window_ && sdl().SDL_PollEvent(&event))
     news |= take_event(event);
-  return news;
+  return notice_lost_window() || news;
+}
+
+// A window destroyed by another client, or a display that went away, ends the program as a
+// close does.
+bool WindowHost::notice_lost_window() {
+  if (!window_ || !window_->lost()) return false;
+  close_window();
+  return true;
 }
 
 bool WindowHost::take_event(const SDL_Event& event) {
@@ -95,13 +122,17 @@ bool WindowHost::take_event(const SDL_Event& event) {
     case SDL_KEYDOWN:
       return take_key_press(event.key);
     case SDL_TEXTINPUT:
-      return take_text(event.text.text);
+      return !holding_ && take_text(event.text.text);
+    case SDL_SYSWMEVENT:
+      window_->take_system_event(*event.syswm.msg);
+      return false;
     default:
       return false;
   }
 }
 
 bool WindowHost::take_key_press(const SDL_KeyboardEvent& key) {
+  if (holding_) return take_key_while_held(key);
   const std::optional<TranslatedKey> translated =
       translate_key_press(key.keysym.sym, key.keysym.mod);
   if (!translated) return false;
@@ -113,13 +144,32 @@ bool WindowHost::take_key_press(const SDL_KeyboardEvent& key) {
       press_ctrl_break();
       return true;
     case KeyAction::toggle_fullscreen:
-      window_->toggle_fullscreen();
-      return false;
     case KeyAction::save_screenshot:
-      save_screen_as_png();
-      return false;
+      return take_window_key(translated->action);
   }
   return false;
+}
+
+// The keys that belong to the window itself: never news for the script.
+bool WindowHost::take_window_key(KeyAction action) {
+  if (action == KeyAction::toggle_fullscreen)
+    window_->toggle_fullscreen();
+  else
+    save_screen_as_png();
+  return false;
+}
+
+// F11, Alt+Enter and F12 keep their use, a modifier alone and a held key's repeats do
+// nothing; any other key ends the hold.
+bool WindowHost::take_key_while_held(const SDL_KeyboardEvent& key) {
+  if (key.repeat || is_modifier_key(key.keysym.sym)) return false;
+  const std::optional<TranslatedKey> translated =
+      translate_key_press(key.keysym.sym, key.keysym.mod);
+  if (translated && (translated->action == KeyAction::toggle_fullscreen ||
+                     translated->action == KeyAction::save_screenshot))
+    return take_window_key(translated->action);
+  holding_ = false;
+  return true;
 }
 
 // Text typed with Ctrl or the left Alt held came as a key press already.
@@ -144,8 +194,8 @@ void WindowHost::present() {
 std::unique_ptr<SdlWindow> open_window_if_wanted(const HostOptions& options) {
   if (options.headless) return nullptr;
   std::string error;
-  std::unique_ptr<SdlWindow> window =
-      SdlWindow::open({options.scale, options.aspect, palette_colours(options.palette)}, error);
+  std::unique_ptr<SdlWindow> window = SdlWindow::open(
+      {options.scale, options.aspect, palette_colours(options.palette), options.fullscreen}, error);
   if (!window) std::fprintf(stderr, "kemu: %s; running headless\n", error.c_str());
   return window;
 }
