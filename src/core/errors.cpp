@@ -103,7 +103,10 @@ Rejection ErrorReporter::take_rejection() {
 void ErrorReporter::note_fault(std::uint16_t line_number, std::string_view message) {
   ++fault_count_;
   last_fault_place_ = script_name_;
-  if (line_number != 0) last_fault_place_ += ":" + std::to_string(line_number);
+  if (line_number != 0) {
+    last_fault_place_ += ':';
+    last_fault_place_ += std::to_string(line_number);
+  }
   const Fault fault{script_name_, line_number, message};
   if (listener_)
     listener_(fault);

@@ -76,6 +76,19 @@ TEST(FaultListener, TakesTheFaultsInPlaceOfStandardError) {
   EXPECT_EQ(1u, errors.fault_count());
 }
 
+TEST(FaultPlace, IsTheLatestFaultsScriptAndLine) {
+  testing::TestHost test_host;
+  ErrorReporter& errors = test_host.interpreter().errors;
+  errors.set_fault_listener([](const Fault&) {});
+  EXPECT_EQ("", errors.last_fault_place());
+  errors.set_script_name("nosuch.kem");
+  errors.note_fault(0, "cannot open the script");
+  EXPECT_EQ("nosuch.kem", errors.last_fault_place());
+  errors.set_script_name("s.kem");
+  errors.note_fault(7, "box: 700 is outside 0..639");
+  EXPECT_EQ("s.kem:7", errors.last_fault_place());
+}
+
 TEST(RuntimeReasons, ReadAsTheDiagnosticsShowThem) {
   EXPECT_EQ("box: 700 is outside 0..639", statement_reason("box", reason::outside(700, 0, 639)));
   EXPECT_EQ("goto: no label 'nowhere'", statement_reason("goto", reason::no_label("nowhere")));

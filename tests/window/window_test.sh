@@ -249,6 +249,15 @@ kemu_runs || fail "--hold: F11 ended the hold"
 ends_kemu_soon xdotool key space
 [ "$kemu_status" = 0 ] || fail "--hold: kemu ended with $kemu_status after the key"
 
+echo "== --hold after a failed script names the place; a key ends it with status 4"
+printf 'rem a fault\r\npirnt x\r\n' > typo.kem
+start_kemu --hold --console=off typo.kem 2> /dev/null
+window=$(window_of_kemu) || fail "no window appeared"
+eventually title_is "KEMU - typo.kem - stopped at typo.kem:2" || fail "--hold: no stopped title"
+xdotool windowfocus --sync "$window"
+ends_kemu_soon xdotool key Escape
+[ "$kemu_status" = 4 ] || fail "--hold: kemu ended with $kemu_status, not 4, after the key"
+
 echo "== --hold after a division by zero names the place; a close ends it with status 1"
 printf 'a=0\r\nb=1/a\r\n' > div.kem
 start_kemu --hold --console=off div.kem 2> /dev/null
