@@ -58,7 +58,10 @@ std::vector<HelpItem> help_block(std::string_view heading) {
       heading_open = !line.ends_with(":");
       continue;
     }
-    const bool continuation = line.starts_with("   ");
+    // Lines at the margin after the items are a note: an item without a head.
+    const bool note = !line.starts_with(" ");
+    if (note && (items.empty() || !items.back().head.empty())) items.push_back({});
+    const bool continuation = line.starts_with("   ") || note;
     if (continuation && !items.empty()) {
       items.back().text += (items.back().text.empty() ? "" : " ") + std::string(trimmed(line));
       continue;
@@ -117,8 +120,12 @@ std::string roff_head(std::string_view head) {
 
 std::string roff_items(const std::vector<HelpItem>& items) {
   std::string out;
-  for (const HelpItem& item : items)
-    out += ".TP\n" + roff_head(item.head) + "\n" + roff(item.text) + "\n";
+  for (const HelpItem& item : items) {
+    if (item.head.empty())
+      out += ".PP\n" + roff(item.text) + "\n";
+    else
+      out += ".TP\n" + roff_head(item.head) + "\n" + roff(item.text) + "\n";
+  }
   if (!out.empty()) out.pop_back();
   return out;
 }
