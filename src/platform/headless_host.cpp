@@ -23,10 +23,13 @@ namespace {
 // viewers show delays below two of them as slowly as ten.
 constexpr std::int64_t recording_frame_us = 20'000;
 
+// A mount as it stands when the working directory has no absolute path (it was removed).
 std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options) {
   std::map<char, std::filesystem::path> mounts;
   for (const auto& [drive, directory] : options.mounts) {
-    mounts[drive] = std::filesystem::absolute(directory).lexically_normal();
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(directory, error);
+    mounts[drive] = (error ? directory : absolute).lexically_normal();
   }
   return mounts;
 }
@@ -46,13 +49,14 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       files_(absolute_mounts(options)),
       built_in_programs_serve_(options.built_in_programs),
       screenshot_pattern_(options.screenshot),
-      start_directory_(std::filesystem::current_path()),
-      capture_directory_(options.capture_dir.value_or(start_directory_)),
+      capture_directory_(options.capture_dir ? start_directory_.path() / *options.capture_dir
+                                             : start_directory_.path()),
       disk_space_(options.disk_free_bytes),
       max_time_us_(options.max_time_us) {
   if (options.record) start_recording(options);
   if (options.slides || options.contact_sheet)
-    slides_.emplace(options.slides, options.contact_sheet, start_directory_, output_failures_);
+    slides_.emplace(options.slides, options.contact_sheet, start_directory_.path(),
+                    output_failures_);
   poll_hooks_ = recorder_ || max_time_us_;
 }
 
@@ -86,7 +90,7 @@ void HeadlessHost::end_of_script_run() {
   if (!screenshot_pattern_) return;
   // Relative names are taken from the directory kemu started in, which scripts may leave.
   const std::string name = screenshot_name(*screenshot_pattern_, script_runs_);
-  save_screenshot((start_directory_ / name).string(), name, screen_, output_failures_);
+  save_screenshot((start_directory_.path() / name).string(), name, screen_, output_failures_);
 }
 
 void HeadlessHost::picture_held() {
@@ -222,7 +226,8 @@ bool HeadlessHost::change_directory(std::string_view dos_path) {
 ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
                                           std::string_view required_head) {
   const std::optional<std::filesystem::path> path = files_.path_for_create(dos_name);
-  if (!path || std::filesystem::is_directory(*path)) return ReplaceOutcome::cannot_create;
+  std::error_code error;
+  if (!path || std::filesystem::is_directory(*path, error)) return ReplaceOutcome::cannot_create;
   return replace_file_safely(*path, contents, required_head, disk_space_);
 }
 

@@ -25,6 +25,7 @@
 #include "platform/screen/screen_memory.h"
 #include "platform/screen/text_screen.h"
 #include "platform/sound/speaker.h"
+#include "platform/system/held_directory.h"
 #include "platform/system/host_signals.h"
 
 namespace kemu::platform {
@@ -198,7 +199,7 @@ class HeadlessHost : public Host {
   std::unique_ptr<ProgramRunner> runner_ = std::make_unique<LinuxProgramRunner>();
   bool built_in_programs_serve_;
   std::optional<std::string> screenshot_pattern_;
-  std::filesystem::path start_directory_;
+  HeldDirectory start_directory_;
   std::filesystem::path capture_directory_;
   int script_runs_ = 0;
   DiskSpace disk_space_;

@@ -187,6 +187,14 @@ TEST(DosTextReader, ZeroLengthLineReadsNothing) {
 
 // ---- The name mapper on a tree made for each test ----
 
+// A path the mapper gives, in the absolute form the cases name: names in the working
+// directory come back relative to it, so that they work at any depth.
+std::optional<fs::path> absolute_form(const std::optional<fs::path>& path) {
+  if (!path || path->is_absolute()) return path;
+  const fs::path normal = (fs::current_path() / *path).lexically_normal();
+  return normal.has_filename() ? normal : normal.parent_path();
+}
+
 // A temporary tree: <root>/c is mounted as C:, <root>/d as D:, and the test starts in
 // <root>/c. The working directory is put back and the tree removed afterwards.
 class DosTree : public ::testing::Test {
@@ -267,7 +275,8 @@ struct MappingCase {
 class DosFindExisting : public DosTree, public ::testing::WithParamInterface<MappingCase> {};
 
 TEST_P(DosFindExisting, MapsTheNameOntoTheEntryItNames) {
-  EXPECT_EQ(two_drives().find_existing(GetParam().dos_name), under_root(GetParam().host_path))
+  EXPECT_EQ(absolute_form(two_drives().find_existing(GetParam().dos_name)),
+            under_root(GetParam().host_path))
       << "DOS name '" << GetParam().dos_name << "'";
 }
 
@@ -306,7 +315,8 @@ INSTANTIATE_TEST_SUITE_P(
 class DosPathForCreate : public DosTree, public ::testing::WithParamInterface<MappingCase> {};
 
 TEST_P(DosPathForCreate, ReusesAMatchOrNamesANewEntry) {
-  EXPECT_EQ(two_drives().path_for_create(GetParam().dos_name), under_root(GetParam().host_path))
+  EXPECT_EQ(absolute_form(two_drives().path_for_create(GetParam().dos_name)),
+            under_root(GetParam().host_path))
       << "DOS name '" << GetParam().dos_name << "'";
 }
 
@@ -363,11 +373,11 @@ TEST_F(DosTree, WritingACapitalNameOverwritesTheLowerCaseFile) {
 
 TEST_F(DosTree, LooksEachNameUpAfreshAtEveryCall) {
   const DosFileSystem files = two_drives();
-  EXPECT_EQ(files.find_existing("LATE.TXT"), std::nullopt);
+  EXPECT_EQ(absolute_form(files.find_existing("LATE.TXT")), std::nullopt);
   write_file("c/late.txt", "");
-  EXPECT_EQ(files.find_existing("LATE.TXT"), root_ / "c/late.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("LATE.TXT")), root_ / "c/late.txt");
   write_file("c/LATE.TXT", "");
-  EXPECT_EQ(files.find_existing("LATE.TXT"), root_ / "c/LATE.TXT");
+  EXPECT_EQ(absolute_form(files.find_existing("LATE.TXT")), root_ / "c/LATE.TXT");
 }
 
 // ---- Directory search ----
@@ -514,16 +524,17 @@ TEST_F(DosTree, WithoutMountsDriveCIsTheHostRoot) {
   for (const fs::path& component : root_.relative_path())
     dos_root += "\\" + component.string();
   EXPECT_EQ(files.current_directory_text(), "C:" + dos_root + "\\c");
-  EXPECT_EQ(files.find_existing("C:" + dos_root + "\\C\\LOWER.TXT"), root_ / "c/lower.txt");
-  EXPECT_EQ(files.find_existing("lower.txt"), root_ / "c/lower.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("C:" + dos_root + "\\C\\LOWER.TXT")),
+            root_ / "c/lower.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("lower.txt")), root_ / "c/lower.txt");
 }
 
 TEST_F(DosTree, OutsideEveryMountRelativeNamesFollowTheWorkingDirectory) {
   fs::current_path(root_);
   const DosFileSystem files = two_drives();
-  EXPECT_EQ(files.find_existing("c\\lower.txt"), root_ / "c/lower.txt");
-  EXPECT_EQ(files.find_existing("\\LOWER.TXT"), root_ / "c/lower.txt");
-  EXPECT_EQ(files.find_existing("D:DFILE.TXT"), root_ / "d/dfile.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("c\\lower.txt")), root_ / "c/lower.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("\\LOWER.TXT")), root_ / "c/lower.txt");
+  EXPECT_EQ(absolute_form(files.find_existing("D:DFILE.TXT")), root_ / "d/dfile.txt");
 }
 
 TEST_F(DosTree, SelectingADriveMovesToItsRememberedDirectory) {
@@ -552,8 +563,8 @@ TEST_F(DosTree, ChangingAnotherDrivesDirectoryDoesNotSelectIt) {
   ASSERT_TRUE(files.change_directory("d:\\DSUB"));
   EXPECT_EQ(files.current_drive(), 2);
   EXPECT_EQ(fs::current_path(), root_ / "c");
-  EXPECT_EQ(files.find_existing("D:DINNER.TXT"), root_ / "d/dsub/dinner.txt");
-  EXPECT_EQ(files.path_for_create("D:NEW.TXT"), root_ / "d/dsub/NEW.TXT");
+  EXPECT_EQ(absolute_form(files.find_existing("D:DINNER.TXT")), root_ / "d/dsub/dinner.txt");
+  EXPECT_EQ(absolute_form(files.path_for_create("D:NEW.TXT")), root_ / "d/dsub/NEW.TXT");
   ASSERT_TRUE(files.select_drive(3));
   EXPECT_EQ(fs::current_path(), root_ / "d/dsub");
 }

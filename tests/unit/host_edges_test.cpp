@@ -256,5 +256,120 @@ TEST_F(HostEdges, ProgramHasTheTerminalWhileItRuns) {
   close(terminal);
 }
 
+// A directory `levels` directories of 90 characters below `base`, made through descriptors
+// since its path is too long to name; the descriptor of the deepest is returned.
+int make_deep_directory(const fs::path& base, int levels) {
+  const std::string name(90, 'd');
+  int directory = open(base.c_str(), O_RDONLY | O_DIRECTORY);
+  for (int level = 0; level < levels; ++level) {
+    mkdirat(directory, name.c_str(), 0755);
+    const int below = openat(directory, name.c_str(), O_RDONLY | O_DIRECTORY);
+    close(directory);
+    directory = below;
+  }
+  return directory;
+}
+
+void write_at(int directory, const char* name, const std::string& text) {
+  const int file = openat(directory, name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  EXPECT_EQ(static_cast<ssize_t>(text.size()), write(file, text.data(), text.size()));
+  close(file);
+}
+
+std::string read_at(int directory, const char* name) {
+  const int file = openat(directory, name, O_RDONLY);
+  std::string text(4096, '\0');
+  const ssize_t got = file < 0 ? 0 : read(file, text.data(), text.size());
+  close(file);
+  text.resize(static_cast<std::size_t>(std::max<ssize_t>(0, got)));
+  return text;
+}
+
+// In a working directory whose path is longer than PATH_MAX (5,000 characters) every file
+// statement works: write and read a variable file, list the five files there (the script,
+// the data, the variable file, the console log and zorva's output), start zorva on a file.
+TEST_F(HostEdges, DeepWorkingDirectoryWorks) {
+  const int deep = make_deep_directory(directory_, 55);
+  ASSERT_GE(deep, 0);
+  write_at(deep, "t.kem",
+           "defm 3\na=1\nwrite deep.val,a,a\nread deep.val,b,b\ndebug b\nfile$=*.*\nn=fcnt\n"
+           "debug n\nchild zorva n.txt\nx=z(1)\ndebug x\n");
+  write_at(deep, "n.txt", "42\n");
+  const fs::path errors = at("err");
+  const std::string path = std::string(ZORVA_DIRECTORY) + ":/usr/bin:/bin";
+  const int status =
+      exit_code(wait_status(start_kemu({"--headless", "--clock=virtual", "--console=off",
+                                        "--console-log=t.con", "--screenshot=s.pbm", "t.kem"},
+                                       [&] {
+                                         if (fchdir(deep) != 0) _exit(126);
+                                         redirect(STDOUT_FILENO, "zorva.txt");
+                                         redirect(STDERR_FILENO, errors);
+                                         setenv("PATH", path.c_str(), 1);
+                                       })));
+  EXPECT_EQ(0, status) << file_text(errors);
+  EXPECT_EQ("b=1\r\nn=5\r\nx=42\r\n\r\nthankyou\r\n", read_at(deep, "t.con"));
+  EXPECT_EQ("", read_at(deep, "zorva.txt"));
+  EXPECT_EQ(std::string("KM\x01\x00", 4), read_at(deep, "deep.val"));
+  EXPECT_EQ("P4\n", read_at(deep, "s.pbm").substr(0, 3)) << "the screenshot is saved there";
+  close(deep);
+  // A tree too deep for a path is removed by rm, which walks it through descriptors.
+  EXPECT_EQ(0, std::system(("rm -rf " + (directory_ / std::string(90, 'd')).string()).c_str()));
+}
+
+struct RemovedDirectoryCase {
+  const char* what;
+  std::vector<std::string> arguments;  // @ stands for the test's directory
+  int exit_code;
+  std::string console;
+  std::string errors;
+};
+
+class RemovedDirectory : public HostEdges,
+                         public ::testing::WithParamInterface<RemovedDirectoryCase> {};
+
+// Started in a directory that was removed, kemu runs a script named by its absolute path
+// (names relative to the gone directory name no file), and refuses a mount relative to it.
+TEST_P(RemovedDirectory, RunsOrRefusesClearly) {
+  const RemovedDirectoryCase& c = GetParam();
+  write_text(at("t.kem"), "a=1\ndebug a\nread r.val,a,a\n");
+  fs::create_directories(at("gone"));
+  std::vector<std::string> arguments = {"--headless", "--clock=virtual", "--console=off",
+                                        "--console-log=" + at("t.con").string()};
+  for (const std::string& argument : c.arguments)
+    arguments.push_back(std::regex_replace(argument, std::regex("@"), directory_.string()));
+  const fs::path errors = at("err");
+  const std::string gone = at("gone").string();
+  const int status = exit_code(wait_status(start_kemu(arguments, [&] {
+    if (chdir(gone.c_str()) != 0 || rmdir(gone.c_str()) != 0) _exit(126);
+    redirect(STDERR_FILENO, errors);
+  })));
+  EXPECT_EQ(c.exit_code, status) << c.what;
+  EXPECT_EQ(std::regex_replace(c.console, std::regex("@"), directory_.string()),
+            file_text(at("t.con")))
+      << c.what;
+  EXPECT_EQ(c.errors, file_text(errors)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RemovedDirectory,
+    ::testing::Values(
+        RemovedDirectoryCase{
+            "absolute script path",
+            {"@/t.kem"},
+            0,
+            "a=1\r\n\r\n@/t.kem 3:Cannot open a variable file.\r\n\r\nthankyou\r\n",
+            ""
+},
+        RemovedDirectoryCase{"relative script name",
+                             {"t.kem"},
+                             4,
+                             "cannot open file ---> t.kem\r\n\r\nthankyou\r\n",
+                             "kemu: t.kem: cannot open the script: No such file or directory\n"},
+        RemovedDirectoryCase{"relative mount",
+                             {"--mount=D:rel", "@/t.kem"},
+                             2,
+                             "",
+                             "kemu: --mount=D:rel: no such directory\n"}));
+
 }  // namespace
 }  // namespace kemu::testing

@@ -107,12 +107,12 @@ std::optional<std::vector<fs::path>> components_below(const fs::path& directory,
   return std::vector<fs::path>(rest, directory.end());
 }
 
-// `directory` as a starting point: its depth counts from the drive's directory, or from the
-// host root when it lies outside that.
-Location located(const fs::path& directory, const fs::path& mount) {
+// How many components `directory` lies below the drive's directory, or below the host root
+// when it lies outside that.
+std::size_t depth_below(const fs::path& directory, const fs::path& mount) {
   auto below = components_below(directory, mount);
   if (!below) below = components_below(directory, directory.root_path());
-  return {directory, below ? below->size() : 0};
+  return below ? below->size() : 0;
 }
 
 std::optional<fs::path> working_directory() {
@@ -120,6 +120,23 @@ std::optional<fs::path> working_directory() {
   fs::path directory = fs::current_path(error);
   if (error) return std::nullopt;
   return directory;
+}
+
+// `directory` as a starting point, with its depth. The working directory is reached as ".",
+// relative, so that names in it work at any depth (an absolute path beyond PATH_MAX reaches
+// nothing) and a removed working directory simply holds nothing; its absolute path only
+// gives the depth.
+Location located(const fs::path& directory, const fs::path& mount) {
+  if (directory != ".") return {directory, depth_below(directory, mount)};
+  const std::optional<fs::path> cwd = working_directory();
+  return {directory, cwd ? depth_below(*cwd, mount) : 0};
+}
+
+// The directory above `directory`: a relative one that ends in "." or ".." climbs with "..".
+fs::path parent_of(const fs::path& directory) {
+  const fs::path last = directory.filename();
+  if (directory.is_relative() && (last == "." || last == "..")) return directory / "..";
+  return directory.parent_path();
 }
 
 bool enter_working_directory(const fs::path& directory) {
@@ -165,7 +182,7 @@ std::optional<fs::path> find_entry(CaseIndex& index, const fs::path& directory,
 bool enter(CaseIndex& index, Location& location, const std::string& component) {
   if (component == "..") {
     if (location.depth == 0) return true;  // never above the drive's root
-    location.directory = location.directory.parent_path();
+    location.directory = parent_of(location.directory);
     --location.depth;
     return true;
   }
@@ -233,7 +250,7 @@ std::optional<fs::path> DosFileSystem::start_directory(char drive, bool from_roo
   const auto mount = mounts_.find(drive);
   if (mount == mounts_.end()) return std::nullopt;
   if (from_root) return mount->second;
-  if (drive == current_drive_) return working_directory();
+  if (drive == current_drive_) return fs::path(".");
   const auto remembered = remembered_.find(drive);
   return remembered != remembered_.end() ? remembered->second : mount->second;
 }

@@ -85,7 +85,8 @@ class DosFileSystem {
   std::optional<Parent> locate_parent(std::string_view dos_name, NameUse use) const;
 
   // Where a name on drive letter `drive` starts: the drive's root when `from_root`, else its
-  // current directory. Nullopt for a drive without a mount.
+  // current directory ("." for the current drive: the working directory, reached relatively).
+  // Nullopt for a drive without a mount.
   std::optional<std::filesystem::path> start_directory(char drive, bool from_root) const;
 
   std::map<char, std::filesystem::path> mounts_;      // upper-case letter -> host directory

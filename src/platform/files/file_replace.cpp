@@ -120,11 +120,19 @@ bool swap_flags_unsupported(int error) {
   return error == EINVAL || error == ENOSYS || error == ENOTSUP;
 }
 
+// The file a link names, link by link (a relative target from the link's directory), so that
+// the path stays relative when it was: an absolute one may be longer than PATH_MAX.
 fs::path followed_link(const fs::path& path) {
-  std::error_code error;
-  if (!fs::is_symlink(path, error)) return path;
-  const fs::path target = fs::weakly_canonical(path, error);
-  return error ? path : target;
+  constexpr int max_links = 40;  // as many as the kernel follows
+  fs::path followed = path;
+  for (int link = 0; link < max_links; ++link) {
+    std::error_code error;
+    if (!fs::is_symlink(followed, error)) return followed;
+    const fs::path target = fs::read_symlink(followed, error);
+    if (error) return followed;
+    followed = target.is_absolute() ? target : followed.parent_path() / target;
+  }
+  return followed;
 }
 
 }  // namespace
