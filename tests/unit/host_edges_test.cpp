@@ -70,6 +70,13 @@ class HostEdges : public ::testing::Test {
   fs::path directory_;
 };
 
+std::uint32_t little_endian_u32(const std::string& bytes, std::size_t at) {
+  std::uint32_t value = 0;
+  for (std::size_t i = 4; i-- > 0;)
+    value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+  return value;
+}
+
 void redirect(int descriptor, const fs::path& file) {
   const int opened = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   dup2(opened, descriptor);
@@ -108,6 +115,12 @@ TEST_F(HostEdges, FileSizeLimitFailsTheLargeOutputOnly) {
   EXPECT_EQ("kemu: cannot write 't.wav': File too large\n",
             without_compile_counter(file_text(errors)));
   expect_complete("t.wav");
+  // The recording ends valid where the limit stopped it: its header describes its samples.
+  const std::string wav = file_text(at("t.wav"));
+  ASSERT_GE(wav.size(), 44u);
+  EXPECT_EQ(0u, wav.size() % 2);
+  EXPECT_EQ(wav.size() - 8, little_endian_u32(wav, 4));
+  EXPECT_EQ(wav.size() - 44, little_endian_u32(wav, 40));
 }
 
 struct ClosedDescriptorCase {

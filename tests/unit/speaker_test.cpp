@@ -28,6 +28,7 @@
 #include "platform/clock/host_clock.h"
 #include "platform/headless_host.h"
 #include "platform/sound/speaker_feed.h"
+#include "platform/sound/speaker_outputs.h"
 #include "platform/sound/square_wave.h"
 #include "test_host.h"
 
@@ -368,6 +369,21 @@ TEST(SoundLog, WritesMillisecondsWithThreeDecimals) {
   EXPECT_EQ("0.000 on 142\n1.500 off\n12345.678 on 65535\n12345.678 on 0\n", read_bytes(log))
       << "nothing after the outputs were closed";
   fs::remove(log);
+}
+
+// A recording stops at the last whole sample its header can describe (here a limit of 1001
+// bytes in place of the 2^32 - 37 of a real header) and says so; its header matches.
+TEST(WavRecording, StopsAtTheLastWholeSampleTheHeaderCanDescribe) {
+  const fs::path wav = temporary("limit.wav");
+  OutputFailures failures;
+  {
+    WavRecorder recorder(wav.string(), failures, 1001);
+    recorder.speaker_on(divisor_a4, 0);
+    recorder.finish(1'000'000);
+  }
+  EXPECT_TRUE(failures.any());
+  EXPECT_EQ(500u, wav_samples(wav).size());
+  fs::remove(wav);
 }
 
 TEST(SoundOutputs, FilesThatCannotBeWrittenAreOutputFailures) {

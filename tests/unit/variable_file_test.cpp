@@ -90,10 +90,57 @@ TEST_F(FileReplace, FullDiskLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_EQ(names(), std::vector<std::string>{"old.val"});
   EXPECT_EQ(platform::replace_file_safely(root_ / "old.val", "KMne", "KM", space),
             platform::ReplaceOutcome::replaced);
-  EXPECT_EQ(platform::replace_file_safely(root_ / "old.val", "K", "KM", space),
+  EXPECT_EQ(platform::replace_file_safely(root_ / "other.val", "K", "KM", space),
             platform::ReplaceOutcome::cannot_write);
   EXPECT_EQ(contents_of(root_ / "old.val"), "KMne");
 }
+
+struct DiskFreeCase {
+  const char* what;
+  std::uint64_t free_bytes;
+  std::string existing;  // what old.val holds before the run; empty for no file
+  std::vector<std::pair<std::string, std::size_t>> writes;  // file and size, in order
+  std::vector<platform::ReplaceOutcome> outcomes;
+};
+
+class DiskFree : public Directory, public ::testing::WithParamInterface<DiskFreeCase> {};
+
+// What counts against --disk-free is what the run's files take after each write.
+TEST_P(DiskFree, CountsWhatTheRunsFilesTakeNow) {
+  const DiskFreeCase& c = GetParam();
+  if (!c.existing.empty()) put(root_ / "old.val", c.existing);
+  platform::DiskSpace space(c.free_bytes);
+  std::vector<platform::ReplaceOutcome> outcomes;
+  for (const auto& [name, size] : c.writes) {
+    const std::string contents = "KM" + std::string(size - 2, 'x');
+    outcomes.push_back(platform::replace_file_safely(root_ / name, contents, "KM", space));
+  }
+  EXPECT_EQ(c.outcomes, outcomes) << c.what;
+}
+
+constexpr auto replaced = platform::ReplaceOutcome::replaced;
+constexpr auto full = platform::ReplaceOutcome::cannot_write;
+
+INSTANTIATE_TEST_SUITE_P(Cases, DiskFree,
+                         ::testing::Values(
+                             DiskFreeCase{
+                                 "a file written again gives its old bytes back",
+                                 100,
+                                 "",
+                                 {{"a.val", 54}, {"a.val", 54}, {"a.val", 54}},
+                                 {replaced,      replaced,      replaced     }
+},
+                             DiskFreeCase{"two files count together",
+                                          100,
+                                          "",
+                                          {{"a.val", 54}, {"b.val", 54}, {"b.val", 46}},
+                                          {replaced, full, replaced}},
+                             DiskFreeCase{
+                                 "a file that was there before counts only with what the run wrote",
+                                 60,
+                                 "KM" + std::string(88, 'o'),
+                                 {{"old.val", 54}, {"a.val", 6}, {"a.val", 7}},
+                                 {replaced, replaced, full}}));
 
 TEST_F(FileReplace, MissingDirectoryCannotCreate) {
   platform::DiskSpace space(std::nullopt);

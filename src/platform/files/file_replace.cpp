@@ -91,9 +91,20 @@ bool write_all(int descriptor, std::string_view bytes) {
   return true;
 }
 
+FileIdentity identity_of(const struct stat& status) {
+  return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// The old file whose bytes the new one takes the place of.
+std::optional<FileIdentity> replaced_identity(const OldFile& old) {
+  if (old.state != Existing::allowed) return std::nullopt;
+  return identity_of(old.status);
+}
+
 // Writes what the space allows; false unless every byte was written, flushed and closed.
-bool fill_and_close(int descriptor, std::string_view contents, DiskSpace& space) {
-  const std::size_t fitting = static_cast<std::size_t>(space.available(contents.size()));
+bool fill_and_close(int descriptor, std::string_view contents, const DiskSpace& space,
+                    std::optional<FileIdentity> replaced) {
+  const std::size_t fitting = static_cast<std::size_t>(space.available(contents.size(), replaced));
   bool written = write_all(descriptor, contents.substr(0, fitting)) && fitting == contents.size();
   written = written && fsync(descriptor) == 0;
   return close(descriptor) == 0 && written;
@@ -137,12 +148,25 @@ fs::path followed_link(const fs::path& path) {
 
 }  // namespace
 
-std::uint64_t DiskSpace::available(std::uint64_t wanted) const {
-  return free_bytes_ ? std::min(wanted, *free_bytes_) : wanted;
+std::uint64_t DiskSpace::counted_except(std::optional<FileIdentity> replaced) const {
+  std::uint64_t counted = 0;
+  for (const auto& [file, bytes] : written_) {
+    if (file != replaced) counted += bytes;
+  }
+  return counted;
 }
 
-void DiskSpace::take(std::uint64_t bytes) {
-  if (free_bytes_) *free_bytes_ -= std::min(bytes, *free_bytes_);
+std::uint64_t DiskSpace::available(std::uint64_t wanted,
+                                   std::optional<FileIdentity> replaced) const {
+  if (!free_bytes_) return wanted;
+  const std::uint64_t counted = counted_except(replaced);
+  return counted >= *free_bytes_ ? 0 : std::min(wanted, *free_bytes_ - counted);
+}
+
+void DiskSpace::record(std::optional<FileIdentity> replaced, FileIdentity written,
+                       std::uint64_t bytes) {
+  if (replaced) written_.erase(*replaced);
+  written_[written] = bytes;
 }
 
 // Without atomic swaps (some network file systems) a last look and a plain rename serve.
@@ -184,13 +208,15 @@ ReplaceOutcome replace_file_safely(const fs::path& named_path, std::string_view 
   const int descriptor = create_temporary(path, temporary);
   if (descriptor < 0) return ReplaceOutcome::cannot_create;
   keep_attributes(descriptor, old);
-  if (!fill_and_close(descriptor, contents, space)) {
+  struct stat written {};
+  fstat(descriptor, &written);
+  if (!fill_and_close(descriptor, contents, space, replaced_identity(old))) {
     unlink(temporary.c_str());
     return ReplaceOutcome::cannot_write;
   }
   const ReplaceOutcome outcome = move_replacement(temporary, path, required_head);
   if (outcome == ReplaceOutcome::replaced) {
-    space.take(contents.size());
+    space.record(replaced_identity(old), identity_of(written), contents.size());
     sync_directory(path.parent_path());
   }
   return outcome;

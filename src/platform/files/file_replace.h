@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string_view>
 
@@ -11,17 +12,30 @@
 
 namespace kemu::platform {
 
-// Room left for the files the scripts write; unlimited unless --disk-free says otherwise.
+// A file as the file system knows it, whatever name reaches it.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// Room for the files the scripts write; unlimited unless --disk-free says otherwise. What
+// counts is what the files this run wrote take now: a file written again counts with its
+// new size only, a temporary copy and the files that were there before the run not at all.
 // A write that needs more fails as on a full disk, after writing what fits.
 class DiskSpace {
  public:
   explicit DiskSpace(std::optional<std::uint64_t> free_bytes) : free_bytes_(free_bytes) {}
-  // How many of `wanted` bytes fit.
-  std::uint64_t available(std::uint64_t wanted) const;
-  void take(std::uint64_t bytes);
+  // How many of `wanted` bytes fit in place of the file `replaced` (none: a new file).
+  std::uint64_t available(std::uint64_t wanted, std::optional<FileIdentity> replaced) const;
+  // `written` now holds `bytes` in place of `replaced`.
+  void record(std::optional<FileIdentity> replaced, FileIdentity written, std::uint64_t bytes);
 
  private:
+  std::uint64_t counted_except(std::optional<FileIdentity> replaced) const;
+
   std::optional<std::uint64_t> free_bytes_;
+  std::map<FileIdentity, std::uint64_t> written_;  // the run's files and their sizes
 };
 
 // Makes `contents` the whole content of host file `path`. An existing file is replaced only

@@ -1,6 +1,9 @@
 // The sound log and the WAV recorder.
 #include "platform/sound/speaker_outputs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -18,8 +21,7 @@ constexpr std::int64_t us_per_ms = 1000;
 constexpr std::int64_t us_per_s = 1'000'000;
 constexpr std::size_t wav_header_size = 44;
 constexpr std::uint16_t bytes_per_frame = 2;
-// The sizes in a WAV header are 32 bits: the data stops short of them.
-constexpr std::uint64_t largest_data_size = 0xFFFFFFFFu - (wav_header_size - 8);
+
 constexpr std::size_t render_chunk_frames = 4096;
 
 void put_u16(std::vector<unsigned char>& bytes, std::uint16_t value) {
@@ -65,6 +67,21 @@ FilePointer open_for_writing(const std::string& file_name, OutputFailures& failu
   return file;
 }
 
+// Cuts a part of a sample off the end of an open WAV file (and what lies beyond
+// `frame_limit`) and writes the header for the samples left. That needs no more room: the
+// header's bytes are there already. False when the file could not be set right.
+bool describe_whole_samples(int descriptor, std::uint64_t frame_limit) {
+  struct stat status {};
+  if (fstat(descriptor, &status) != 0) return false;
+  const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
+  const std::uint64_t frames = std::min<std::uint64_t>(
+      frame_limit, size > wav_header_size ? (size - wav_header_size) / bytes_per_frame : 0);
+  const std::uint64_t data_bytes = frames * bytes_per_frame;
+  const auto header = wav_header(static_cast<std::uint32_t>(data_bytes));
+  return ftruncate(descriptor, static_cast<off_t>(wav_header_size + data_bytes)) == 0 &&
+         pwrite(descriptor, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+}
+
 }  // namespace
 
 SoundLog::SoundLog(const std::string& file_name, OutputFailures& failures)
@@ -90,8 +107,12 @@ void SoundLog::write_line(std::int64_t at_us, const std::string& what) {
   }
 }
 
-WavRecorder::WavRecorder(const std::string& file_name, OutputFailures& failures)
-    : file_name_(file_name), failures_(failures), file_(open_for_writing(file_name, failures)) {
+WavRecorder::WavRecorder(const std::string& file_name, OutputFailures& failures,
+                         std::uint64_t data_limit_bytes)
+    : file_name_(file_name),
+      failures_(failures),
+      file_(open_for_writing(file_name, failures)),
+      frame_limit_(data_limit_bytes / bytes_per_frame) {
   if (!file_) return;
   seekable_ = std::fseek(file_.get(), 0, SEEK_END) == 0;
   if (!(seekable_ ? update_header() : write_streaming_header())) fail();
@@ -118,20 +139,22 @@ void WavRecorder::render_until(std::int64_t at_us) {
   std::array<float, render_chunk_frames> samples;
   bool wrote = false;
   while (frames_written_ < end_frame) {
-    const std::size_t count = static_cast<std::size_t>(
-        std::min<std::uint64_t>(render_chunk_frames, end_frame - frames_written_));
+    if (frames_written_ == frame_limit_) {
+      errno = EFBIG;  // a longer recording has sizes its header cannot hold
+      return fail();
+    }
+    const std::size_t count = static_cast<std::size_t>(std::min<std::uint64_t>(
+        {render_chunk_frames, end_frame - frames_written_, frame_limit_ - frames_written_}));
     wave_.render(std::span(samples).first(count));
     if (!write_samples(std::span(samples).first(count))) return fail();
+    // Kept up to date chunk by chunk: the header describes the data however the run ends.
+    if (seekable_ && !update_header()) return fail();
     wrote = true;
   }
-  if (wrote && !(seekable_ ? update_header() : std::fflush(file_.get()) == 0)) fail();
+  if (wrote && !seekable_ && std::fflush(file_.get()) != 0) fail();
 }
 
 bool WavRecorder::write_samples(std::span<const float> samples) {
-  if ((frames_written_ + samples.size()) * bytes_per_frame > largest_data_size) {
-    errno = EFBIG;
-    return false;
-  }
   std::vector<unsigned char> bytes;
   bytes.reserve(samples.size() * bytes_per_frame);
   for (const float sample : samples)
@@ -151,13 +174,19 @@ bool WavRecorder::update_header() {
 }
 
 bool WavRecorder::write_streaming_header() {
-  const auto header = wav_header(static_cast<std::uint32_t>(largest_data_size));
+  const auto header = wav_header(static_cast<std::uint32_t>(wav_largest_data_bytes));
   return std::fwrite(header.data(), 1, header.size(), file_.get()) == header.size();
 }
 
+// Says the failure, closes the file and, when it is seekable, makes its header describe the
+// whole samples that reached it.
 void WavRecorder::fail() {
   failures_.report_errno(file_name_);
+  const int descriptor = seekable_ ? dup(fileno(file_.get())) : -1;
   file_.reset();
+  if (descriptor < 0) return;
+  describe_whole_samples(descriptor, frame_limit_);
+  close(descriptor);
 }
 
 }  // namespace kemu::platform

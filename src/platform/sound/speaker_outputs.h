@@ -28,6 +28,10 @@ class SoundLog {
   FilePointer file_;
 };
 
+// The most data bytes a WAV header can describe: its RIFF size, 36 bytes more, is at most
+// 2^32 - 1.
+inline constexpr std::uint64_t wav_largest_data_bytes = 0xFFFFFFFFu - 36;
+
 // The speaker rendered into a WAV file: mono, 16-bit, 44100 Hz, silence included. The header
 // is brought up to date after every write, so the file is valid wherever it ends. A pipe gets
 // the streaming header once, with the largest sizes, as players expect there.
@@ -35,7 +39,10 @@ class WavRecorder {
  public:
   static constexpr int sample_rate = 44100;
 
-  WavRecorder(const std::string& file_name, OutputFailures& failures);
+  // `data_limit_bytes` bounds the recording (the sizes of a WAV header are 32 bits); it stops
+  // at the last whole sample within it, said as a failure.
+  WavRecorder(const std::string& file_name, OutputFailures& failures,
+              std::uint64_t data_limit_bytes = wav_largest_data_bytes);
   void speaker_on(std::uint16_t divisor, std::int64_t at_us);
   void speaker_off(std::int64_t at_us);
   // Renders up to `at_us` and closes the file; later calls do nothing.
@@ -54,6 +61,7 @@ class WavRecorder {
   FilePointer file_;
   SquareWave wave_{sample_rate};
   std::uint64_t frames_written_ = 0;
+  std::uint64_t frame_limit_;
   bool seekable_ = true;
 };
 
