@@ -275,11 +275,11 @@ TEST(KeyScript, ErrorsNameTheOffendingItemAndGiveNoKeys) {
       {"+x",                    "bad time '+x'"                                           },
       {"@10ms",                 "bad time '@10ms'"                                        },
       {"+99999999999999999999", "bad time '+99999999999999999999'"                        },
-      {"a \"abc",               "unterminated quote in '\"abc'"                           },
-      {"\"ends in \\\"",        "unterminated quote"                                      },
+      {"a \"abc",               "the quote opened at character 3 is not closed"           },
+      {"\"ends in \\\"",        "the quote opened at character 1 is not closed"           },
       {"\"a\\nb\"",             "unknown escape in '\"a\\n'"                              },
       {"\"a\tb\"",              "character 0x09 in quoted text '\"a\t'"                   },
-      {"\"a\nb\"",              "character 0x0A"                                          },
+      {"\"a\nb\"",              "the quote opened at character 1 is not closed"           },
       {"\"ab\"enter",           "expected a blank after the closing quote of '\"ab\"'"    },
       {"@100 a @50 b",          "keys must be in time order: '@50' is earlier than 100 ms"},
       {"+100 @99",              "keys must be in time order: '@99'"                       },
@@ -293,10 +293,15 @@ TEST(KeyScript, ErrorsNameTheOffendingItemAndGiveNoKeys) {
 }
 
 TEST(KeyScript, LongOffendingItemsAreCutInMessages) {
-  const std::string item = "\"" + std::string(500, 'x');
+  const std::string item = "\"" + std::string(500, 'x') + "\"enter";
   const KeyScript script = parse_key_script(item);
-  EXPECT_NE(script.error.find("unterminated quote"), std::string::npos);
+  EXPECT_NE(script.error.find("expected a blank after the closing quote"), std::string::npos);
   EXPECT_LT(script.error.size(), 100u) << script.error;
+}
+
+// A quote that is not closed is said as such, not as the line end the text does not hold.
+TEST(KeyScript, AnUnclosedQuoteNamesWhereItOpened) {
+  EXPECT_EQ("the quote opened at character 1 is not closed", parse_key_script("\"abc\n").error);
 }
 
 }  // namespace

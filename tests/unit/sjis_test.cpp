@@ -107,11 +107,21 @@ INSTANTIATE_TEST_SUITE_P(
             "OneByteAtATime", {{"\x83", ""}, {"\x5c", "ソ"}, {"\r", "\r"}, {"\n", "\n"}}, ""},
         StreamCase{"HalfWidthKatakana", {{"\xb1", "ｱ"}}, ""},
         // A lead byte that does not pair goes through alone; the next byte is read afresh.
-        StreamCase{"LeadBeforeNewline", {{"\x81\n", "\x81\n"}}, ""},
-        StreamCase{"PairThatIsNoCharacter", {{"\x81\x7f", "\x81\x7f"}}, ""},
-        StreamCase{"LeadAfterLoneLead", {{"\x85\x95", "\x85"}, {"\xb6", "文"}}, ""},
-        StreamCase{"UnconvertibleSingleBytes", {{"\x80\xa0\xfd\xff", "\x80\xa0\xfd\xff"}}, ""},
-        StreamCase{"LeadHeldAtTheEnd", {{"A\x82", "A"}}, "\x82"}),
+        // Bytes that are no character become U+FFFD: a lone lead byte, 0x80, 0xA0, 0xFD-0xFF
+        // one each, a lead and trail byte that name no character one for both.
+        StreamCase{"LeadBeforeNewline", {{"\x81\n", "\uFFFD\n"}}, ""},
+        StreamCase{"LeadBeforeANonTrailByte", {{"\x81\x7f", "\uFFFD\x7f"}}, ""},
+        StreamCase{"PairThatIsNoCharacter", {{"\x85\x95", "\uFFFD"}, {"\xb6", "ｶ"}}, ""},
+        StreamCase{"PairThatIsNoCharacterAcrossFeeds",
+                   {{"\x85", ""},
+                    {"\x40"
+                     "A",
+                     "\uFFFD"
+                     "A"}},
+                   ""},
+        StreamCase{
+            "UnconvertibleSingleBytes", {{"\x80\xa0\xfd\xff", "\uFFFD\uFFFD\uFFFD\uFFFD"}}, ""},
+        StreamCase{"LeadHeldAtTheEnd", {{"A\x82", "A"}}, "\uFFFD"}),
     [](const testing::TestParamInfo<StreamCase>& case_info) { return case_info.param.name; });
 
 }  // namespace

@@ -61,11 +61,19 @@ bool is_ascii(char byte) {
   return static_cast<unsigned char>(byte) < 0x80;
 }
 
+// U+FFFD, which stands for bytes that are no character, so the output stays valid UTF-8.
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
+// A byte that may follow a lead byte in a double-byte character.
+bool is_sjis_trail_byte(unsigned char byte) {
+  return (byte >= 0x40 && byte <= 0x7E) || (byte >= 0x80 && byte <= 0xFC);
+}
+
 // One single-byte character as UTF-8: ASCII as it is, half-width katakana converted,
-// anything else (0x80, 0xA0, 0xFD-0xFF) passed through.
+// anything else (0x80, 0xA0, 0xFD-0xFF) U+FFFD.
 std::string single_byte_to_utf8(char byte) {
   if (is_ascii(byte)) return std::string(1, byte);
-  return sjis_to_utf8(std::string_view(&byte, 1)).value_or(std::string(1, byte));
+  return sjis_to_utf8(std::string_view(&byte, 1)).value_or(std::string(replacement_character));
 }
 
 }  // namespace
@@ -115,8 +123,10 @@ std::string SjisToUtf8Stream::feed(std::string_view bytes) {
         out += *converted;
         continue;
       }
-      // Not a character: the lead byte goes through alone and this byte is taken afresh.
-      out += lead;
+      // A pair that names no character is one U+FFFD; after a lone lead byte, this byte is
+      // taken afresh.
+      out += replacement_character;
+      if (is_sjis_trail_byte(static_cast<unsigned char>(byte))) continue;
     }
     if (is_sjis_lead_byte(static_cast<unsigned char>(byte))) {
       pending_lead_ = byte;
@@ -129,7 +139,7 @@ std::string SjisToUtf8Stream::feed(std::string_view bytes) {
 
 std::string SjisToUtf8Stream::flush() {
   std::string out;
-  if (pending_lead_) out += *pending_lead_;
+  if (pending_lead_) out += replacement_character;
   pending_lead_.reset();
   return out;
 }

@@ -33,12 +33,13 @@ std::optional<std::string> utf8_to_sjis(std::string_view text);
 // Converts console output from Shift-JIS to UTF-8 as it arrives, in pieces of any size.
 class SjisToUtf8Stream {
  public:
-  // The UTF-8 for `bytes`. A lead byte at the end is held back until its trail byte comes
-  // in a later call. Bytes that do not convert are passed through unchanged, never lost;
-  // ASCII (control bytes such as \r and \n included) passes unchanged.
+  // The UTF-8 for `bytes`, always valid. A lead byte at the end is held back until its trail
+  // byte comes in a later call. A byte that is no character (a lone lead byte, 0x80, 0xA0,
+  // 0xFD-0xFF) becomes U+FFFD, and so does, once, a lead byte and a trail byte that together
+  // name no character; ASCII (control bytes such as \r and \n included) passes unchanged.
   std::string feed(std::string_view bytes);
 
-  // The held-back lead byte, if any, passed through unchanged; the stream is then empty.
+  // U+FFFD for a held-back lead byte, if any; the stream is then empty.
   std::string flush();
 
   // True while a lead byte waits for its trail byte.

@@ -20,7 +20,7 @@ constexpr char escape = '\\';
 constexpr char absolute_time_mark = '@';
 constexpr char relative_time_mark = '+';
 constexpr std::string_view ctrl_break_name = "ctrl-break";
-// Long items (an unterminated quote runs to the end of the text) are cut in messages.
+// Long items are cut in messages.
 constexpr std::size_t max_item_shown = 40;
 
 bool is_blank(char c) {
@@ -115,15 +115,17 @@ class KeyScriptParser {
     return static_cast<std::int64_t>(value);
   }
 
+  // A quoted text ends on its own line: the end of the text or of the line before the
+  // closing quote leaves the quote open.
   void parse_quoted_text() {
     const std::size_t start = position_++;
-    while (position_ < text_.size() && text_[position_] != quote) {
+    while (position_ < text_.size() && text_[position_] != quote && !is_line_end(position_)) {
       const char typed = take_quoted_character(start);
       if (!error_.empty()) return;
       keys_.push_back({now_us_, *key_word_for_char(static_cast<unsigned char>(typed)), false});
     }
-    if (position_ == text_.size()) {
-      error_ = "unterminated quote in " + shown(text_.substr(start));
+    if (position_ == text_.size() || is_line_end(position_)) {
+      error_ = "the quote opened at character " + std::to_string(start + 1) + " is not closed";
       return;
     }
     ++position_;
@@ -148,6 +150,10 @@ class KeyScriptParser {
                shown(item_so_far(item_start)) + " cannot be typed; use a key name";
     }
     return typed;
+  }
+
+  bool is_line_end(std::size_t position) const {
+    return text_[position] == '\n' || text_[position] == '\r';
   }
 
   std::string_view item_so_far(std::size_t item_start) const {
