@@ -1,11 +1,13 @@
 // The script loader and the statement dispatcher.
 #include "core/loader.h"
 
+#include <limits>
 #include <new>
 
 #include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/jumps.h"
+#include "core/script_text.h"
 #include "core/statement_table.h"
 #include "core/text_routines.h"
 #include "platform/files/dos_text.h"
@@ -81,22 +83,23 @@ void note_rejected_line(Interpreter& interpreter, std::string_view piece, std::u
                                                  : "syntax error: " + explained.reason);
 }
 
-// Reads the pieces of the file and compiles them until the end, a failing line or a
-// Ctrl-Break.
-void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader, CompileMode mode) {
+// Compiles the pieces of the text until the end, a failing line (when running) or a
+// Ctrl-Break: the number of the last piece when the whole text was compiled, else none.
+std::optional<std::uint16_t> compile_lines(Interpreter& interpreter, std::string_view text,
+                                           CompileMode mode) {
   std::string piece;
   try {
     piece.reserve(line_piece_size + 1);
   } catch (const std::bad_alloc&) {
     interpreter.errors.report_no_memory(1);
-    return;
+    return std::nullopt;
   }
   // A progress display belongs on a terminal, not in a log.
   const bool show_progress =
       mode == CompileMode::run && interpreter.host.standard_error_is_terminal();
   std::uint16_t line_counter = 0;
-  while (reader.read_line(piece, line_piece_size)) {
-    if (interpreter.check_break(BreakCheck::keep_flag)) return;
+  for (std::size_t at = 0; next_piece(text, at, piece, line_piece_size);) {
+    if (interpreter.check_break(BreakCheck::keep_flag)) return std::nullopt;
     // A zero byte ends the text of the line, as it would a C string.
     piece.resize(std::string_view(piece.c_str()).size());
     ++line_counter;
@@ -105,9 +108,40 @@ void compile_lines(Interpreter& interpreter, platform::DosTextReader& reader, Co
       // The failing line leaves no node behind.
       if (interpreter.program.size() > nodes_before) interpreter.program.remove_tail();
       note_rejected_line(interpreter, piece, line_counter, mode);
-      if (mode == CompileMode::run) return;
+      if (mode == CompileMode::run) return std::nullopt;
     }
   }
+  return line_counter;
+}
+
+// A UTF-8 line without a Shift-JIS form does not compile, as any faulty line.
+void reject_unconverted_line(Interpreter& interpreter, std::uint16_t line_number,
+                             const std::string& reason) {
+  interpreter.errors.report_syntax_error(line_number);
+  interpreter.errors.take_rejection();
+  interpreter.errors.note_fault(line_number, reason);
+}
+
+// Reads the script's whole text, warns of one that looks like UTF-8 when no encoding was
+// given, and compiles it in the encoding given.
+void compile_script(Interpreter& interpreter, std::FILE* file, CompileMode mode) {
+  const platform::ScriptEncoding encoding = interpreter.host.script_encoding();
+  ScriptText script;
+  try {
+    std::string dos_text =
+        platform::DosTextReader(file).read_all(std::numeric_limits<std::size_t>::max());
+    if (encoding == platform::ScriptEncoding::unsaid && looks_like_utf8(dos_text))
+      interpreter.host.standard_error(diagnostic_line(
+          {interpreter.errors.script_name(), 0, "looks like UTF-8; give --script-encoding=utf8"}));
+    script = script_text(std::move(dos_text), encoding);
+  } catch (const std::bad_alloc&) {
+    interpreter.errors.report_no_memory(1);
+    return;
+  }
+  const std::optional<std::uint16_t> last_line = compile_lines(interpreter, script.text, mode);
+  if (last_line && script.unconverted_line)
+    reject_unconverted_line(interpreter, static_cast<std::uint16_t>(*last_line + 1),
+                            *script.unconverted_line);
 }
 
 // A script the memory does not suffice to look up cannot be opened either.
@@ -162,8 +196,7 @@ int load_script(Interpreter& interpreter, std::string_view file_name, CompileMod
   }
   interpreter.program.start();
   if (interpreter.trace) interpreter.trace->start_script();
-  platform::DosTextReader reader(file.get());
-  compile_lines(interpreter, reader, mode);
+  compile_script(interpreter, file.get(), mode);
   interpreter.labels.build(interpreter.program);
   return 0;
 }

@@ -52,7 +52,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
       capture_directory_(options.capture_dir ? start_directory_.path() / *options.capture_dir
                                              : start_directory_.path()),
       disk_space_(options.disk_free_bytes),
-      max_time_us_(options.max_time_us) {
+      max_time_us_(options.max_time_us),
+      script_encoding_(options.script_encoding) {
   if (options.record) start_recording(options);
   if (options.slides || options.contact_sheet)
     slides_.emplace(options.slides, options.contact_sheet, start_directory_.path(),

@@ -85,6 +85,7 @@ class HeadlessHost : public Host {
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
   std::string script_open_error() override { return script_open_error_; }
+  ScriptEncoding script_encoding() override { return script_encoding_; }
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
   std::optional<std::string> current_directory() override;
   bool select_drive(int drive) override;
@@ -204,6 +205,7 @@ class HeadlessHost : public Host {
   int script_runs_ = 0;
   DiskSpace disk_space_;
   std::optional<std::int64_t> max_time_us_;
+  ScriptEncoding script_encoding_;
   std::unique_ptr<ShowRecording> recorder_;
   std::optional<SlideCollector> slides_;
   std::int64_t next_frame_us_ = 0;

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files/script_encoding.h"
 #include "platform/screen/screen_memory.h"
 #include "platform/shared/shared_channels.h"
 
@@ -142,6 +143,8 @@ class Host {
   virtual FilePointer open_script(std::string_view name) = 0;
   // Why the last open_script failed, as the system words it ("No such file or directory").
   virtual std::string script_open_error() = 0;
+  // The encoding the command line gave the scripts.
+  virtual ScriptEncoding script_encoding() = 0;
   // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.
   virtual std::vector<FoundFile> find_files(std::string_view dos_pattern) = 0;
   // Makes `contents` the whole new content of the file `dos_name` names, replacing an

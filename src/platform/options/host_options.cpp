@@ -268,6 +268,16 @@ std::string apply_format(HostOptions& options, const std::string& value) {
   return {};
 }
 
+std::string apply_script_encoding(HostOptions& options, const std::string& value) {
+  if (value == "utf8")
+    options.script_encoding = ScriptEncoding::utf8;
+  else if (value == "sjis")
+    options.script_encoding = ScriptEncoding::shift_jis;
+  else
+    return "--script-encoding takes utf8 or sjis, not '" + value + "'";
+  return {};
+}
+
 struct ValuedOptionRow {
   std::string_view name;
   ValuedOption apply;
@@ -295,6 +305,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--contact-sheet", apply_contact_sheet},
   {"--max-time",    apply_max_time},
   {"--capture-dir", apply_capture_dir},
+  {"--script-encoding", apply_script_encoding},
   {"--config",      apply_config},
   {"--format",      apply_format},
   {"--trace",       apply_trace},
@@ -526,6 +537,11 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
                         Shift-JIS to UTF-8 (default)
   --console=sjis        mirror the console bytes unchanged
   --console=off         do not mirror the console
+  --script-encoding=utf8|sjis
+                        scripts are UTF-8, converted to Shift-JIS as they are read
+                        (a byte-order mark is dropped), or Shift-JIS bytes; without
+                        it they are Shift-JIS, and one that looks like UTF-8 is
+                        warned of
   --mount=X:DIR         map DOS drive X: to the host directory DIR (repeatable);
                         unless C: is mounted, it is the host root /
   --mute                no live sound (the sound log and the WAV file are still

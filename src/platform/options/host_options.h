@@ -12,6 +12,7 @@
 
 #include "platform/capture/recording_look.h"
 #include "platform/clock/host_clock.h"
+#include "platform/files/script_encoding.h"
 #include "platform/screen/palette.h"
 
 namespace kemu::platform {
@@ -60,6 +61,7 @@ struct HostOptions {
   std::optional<std::filesystem::path> contact_sheet;
   // After this much host-clock time the program stops as after a Ctrl-Break.
   std::optional<std::int64_t> max_time_us;
+  ScriptEncoding script_encoding = ScriptEncoding::unsaid;
   // child starts the built-in programs (zorva) in this process, in place of program files.
   bool built_in_programs = false;
   // --trace and --trace-jumps.
