@@ -2,6 +2,9 @@
 // node, jumps another one, and end or an error null.
 #include "core/executor.h"
 
+#include <cstddef>
+#include <iterator>
+
 #include "core/for_next.h"
 #include "core/if_statement.h"
 #include "core/interpreter.h"
@@ -139,10 +142,12 @@ int run_traced_program(Interpreter& interpreter) {
 }
 
 // The instructions run in the order of the list, so the usual next statement is the next
-// element. The quiet polls are counted down in a register; the fast forms reach nothing of
-// the host, and before anything else runs the count left goes back to the host, whose clock
-// counts each poll taken. The end of the program takes no poll: it gives back the one it
-// counted, and a poll of the host is not made for it.
+// element. Each form's code ends by jumping straight to the next statement's (GCC's and
+// Clang's labels as values), so that every form has a branch of its own to predict. The quiet
+// polls are counted down in a register; the fast forms reach nothing of the host, and before
+// anything else runs the count left goes back to the host, whose clock counts each poll
+// taken; the top of the gosub stack stays in a register the same way. The end of the program
+// takes no poll: it gives back the one it counted, and a poll of the host is not made for it.
 // Kept apart from the choice of a traced run, so that it compiles as if there were none.
 [[gnu::noinline]] int run_untraced_program(Interpreter& interpreter, FormChoice choice) {
   choose_fast_forms(interpreter, choice);
@@ -152,90 +157,129 @@ int run_traced_program(Interpreter& interpreter) {
   const Code code(interpreter.program.instructions());
   const Instruction* pc = code.first();
   std::int64_t quiet_polls = host.quiet_polls();
-  for (;;) {
-    if (--quiet_polls < 0) {
-      if (pc->form == FastForm::end_of_program) break;
-      host.give_back_quiet_polls(0);
-      if (host.break_flag()) {
-        host.clear_break_flag();
-        interpreter.current_node = pc->node;
-        return -1;
-      }
-      quiet_polls = host.quiet_polls();
-    }
-    switch (pc->form) {
-      case FastForm::end_of_program:
-        break;
-      case FastForm::label:
-        ++pc;
-        continue;
-      case FastForm::assign_sum:
-        variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
-        ++pc;
-        continue;
-      case FastForm::assign_constant:
-        variables.set_numeric(pc->target_variable, pc->constant);
-        ++pc;
-        continue;
-      case FastForm::jump_if_less:
-        pc = jump_if(left_side(variables, pc) < right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::jump_if_less_or_equal:
-        pc = jump_if(left_side(variables, pc) <= right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::jump_if_equal:
-        pc = jump_if(left_side(variables, pc) == right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::jump_if_not_equal:
-        pc = jump_if(left_side(variables, pc) != right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::jump_if_greater_or_equal:
-        pc = jump_if(left_side(variables, pc) >= right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::jump_if_greater:
-        pc = jump_if(left_side(variables, pc) > right_side(pc), pc, quiet_polls);
-        continue;
-      case FastForm::assign_sum_then_compare:
-        variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
-        if (quiet_polls <= 0) {
-          ++pc;
-          continue;
-        }
-        --quiet_polls;
-        pc = compares(pc->comparison, variables.get_numeric(pc->compared_variable), pc->limit)
-                 ? land_on(pc->target, quiet_polls)
-                 : pc + 2;
-        continue;
-      case FastForm::jump:
-        pc = land_on(pc->target, quiet_polls);
-        continue;
-      case FastForm::gosub_to:
-        if (!interpreter.returns.push(pc)) break;
-        pc = land_on(pc->target, quiet_polls);
-        continue;
-      case FastForm::return_to:
-        if (interpreter.returns.empty()) break;
-        pc = interpreter.returns.pop() + 1;
-        continue;
-      case FastForm::for_constant_bounds:
-        if (!reenters_loop(code, interpreter.loops, pc)) break;
-        ++pc;
-        continue;
-      case FastForm::next_step:
-        if (interpreter.loops.top() != pc->target->node) break;
-        pc = step_constant_loop(interpreter, pc->target, pc, quiet_polls);
-        continue;
-      default:
-        break;
-    }
-    if (pc->form == FastForm::end_of_program) break;
-    // Anything else, and a fast form that found more to do (an error, a first entry into a
-    // loop), runs its statement's own routine.
-    host.give_back_quiet_polls(quiet_polls);
-    pc = code.of(run_statement(interpreter, *pc));
-    quiet_polls = host.quiet_polls();
+  ReturnStack::Room returns = interpreter.returns.room();
+
+  // In the order of FastForm.
+  static const void* const form_code[] = {&&routine,
+                                          &&label,
+                                          &&assign_sum,
+                                          &&assign_constant,
+                                          &&assign_sum_then_compare,
+                                          &&jump_if_less,
+                                          &&jump_if_less_or_equal,
+                                          &&jump_if_equal,
+                                          &&jump_if_not_equal,
+                                          &&jump_if_greater_or_equal,
+                                          &&jump_if_greater,
+                                          &&jump,
+                                          &&gosub_to,
+                                          &&return_to,
+                                          &&for_constant_bounds,
+                                          &&next_step,
+                                          &&end_of_program,
+                                          &&routine,
+                                          &&routine,
+                                          &&routine,
+                                          &&routine,
+                                          &&routine,
+                                          &&routine,
+                                          &&routine};
+  static_assert(std::size(form_code) == fast_form_count);
+
+#define KEMU_NEXT_STATEMENT()                            \
+  do {                                                   \
+    if (--quiet_polls < 0) goto poll;                    \
+    goto* form_code[static_cast<std::size_t>(pc->form)]; \
+  } while (false)
+
+  KEMU_NEXT_STATEMENT();
+poll:
+  if (pc->form == FastForm::end_of_program) goto end_of_program;
+  host.give_back_quiet_polls(0);
+  if (host.break_flag()) {
+    host.clear_break_flag();
+    interpreter.current_node = pc->node;
+    interpreter.returns.set_top(returns.top);
+    return -1;
   }
+  quiet_polls = host.quiet_polls();
+  goto* form_code[static_cast<std::size_t>(pc->form)];
+
+label:
+  ++pc;
+  KEMU_NEXT_STATEMENT();
+assign_sum:
+  variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
+  ++pc;
+  KEMU_NEXT_STATEMENT();
+assign_constant:
+  variables.set_numeric(pc->target_variable, pc->constant);
+  ++pc;
+  KEMU_NEXT_STATEMENT();
+assign_sum_then_compare:
+  variables.set_numeric(pc->target_variable, variable_plus_constant(variables, *pc));
+  if (quiet_polls <= 0) {
+    ++pc;
+    KEMU_NEXT_STATEMENT();
+  }
+  --quiet_polls;
+  pc = compares(pc->comparison, variables.get_numeric(pc->compared_variable), pc->limit)
+           ? land_on(pc->target, quiet_polls)
+           : pc + 2;
+  KEMU_NEXT_STATEMENT();
+jump_if_less:
+  pc = jump_if(left_side(variables, pc) < right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump_if_less_or_equal:
+  pc = jump_if(left_side(variables, pc) <= right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump_if_equal:
+  pc = jump_if(left_side(variables, pc) == right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump_if_not_equal:
+  pc = jump_if(left_side(variables, pc) != right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump_if_greater_or_equal:
+  pc = jump_if(left_side(variables, pc) >= right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump_if_greater:
+  pc = jump_if(left_side(variables, pc) > right_side(pc), pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+jump:
+  pc = land_on(pc->target, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+gosub_to:
+  if (returns.top == returns.end) goto routine;
+  *returns.top++ = pc;
+  pc = land_on(pc->target, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+return_to:
+  if (returns.top == returns.first) goto routine;
+  pc = *--returns.top + 1;
+  KEMU_NEXT_STATEMENT();
+for_constant_bounds:
+  if (!reenters_loop(code, interpreter.loops, pc)) goto routine;
+  ++pc;
+  KEMU_NEXT_STATEMENT();
+next_step:
+  if (interpreter.loops.top() != pc->target->node) goto routine;
+  pc = step_constant_loop(interpreter, pc->target, pc, quiet_polls);
+  KEMU_NEXT_STATEMENT();
+
+// Anything else, and a fast form that found more to do (an error, a first entry into a
+// loop), runs its statement's own routine.
+routine:
+  host.give_back_quiet_polls(quiet_polls);
+  interpreter.returns.set_top(returns.top);
+  pc = code.of(run_statement(interpreter, *pc));
+  quiet_polls = host.quiet_polls();
+  returns = interpreter.returns.room();
+  KEMU_NEXT_STATEMENT();
+#undef KEMU_NEXT_STATEMENT
+
+end_of_program:
   host.give_back_quiet_polls(quiet_polls + 1);
+  interpreter.returns.set_top(returns.top);
   return 0;
 }
 

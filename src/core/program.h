@@ -1,6 +1,7 @@
 // The program list: one node per compiled statement, each owning its pre-parsed arguments.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -115,6 +116,8 @@ enum class FastForm : std::uint8_t {
   for_loop,
   next,
 };
+
+constexpr std::size_t fast_form_count = static_cast<std::size_t>(FastForm::next) + 1;
 
 struct ProgramNode;
 

@@ -28,6 +28,17 @@ class ReturnStack {
   void clear() { top_ = entries_.get(); }
   bool empty() const { return top_ == entries_.get(); }
 
+  // The room there is, for the executor, which keeps the top in a register while it runs
+  // statements that do nothing else with the stack, and sets it back before anything else
+  // may: the first entry, the top (one past the newest) and the end of the room.
+  struct Room {
+    const Instruction** first;
+    const Instruction** top;
+    const Instruction** end;
+  };
+  Room room() const { return {entries_.get(), top_, end_}; }
+  void set_top(const Instruction** top) { top_ = top; }
+
  private:
   bool grow() {
     const std::size_t count = static_cast<std::size_t>(end_ - entries_.get());
