@@ -1,6 +1,7 @@
 // debug and defm, the two statements that act on the variable store directly.
 #include "core/debug_defm.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "vars/expression.h"
@@ -60,6 +61,10 @@ const ProgramNode* run_defm(Interpreter& interpreter) {
     interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(std::string(vars::library_error_text(variables.library_error)) +
                               "\r\n");
+    const bool out_of_range =
+        variables.library_error == static_cast<std::uint16_t>(vars::LibraryError::out_of_range);
+    interpreter.note_fault(out_of_range ? reason::outside(count, 0, vars::max_extra_count)
+                                        : std::string(reason::no_memory_for_variables));
     return nullptr;
   }
   return interpreter.current_node->next;

@@ -161,6 +161,15 @@ std::string out_of_range(long low, long high) {
   return "out of range " + std::to_string(low) + ".." + std::to_string(high);
 }
 
+std::string malformed_condition(std::size_t operand_limit) {
+  return "malformed condition (two operands of at most " + std::to_string(operand_limit) +
+         " characters around a comparison)";
+}
+
+std::string too_many_loops(std::size_t limit) {
+  return "more than " + std::to_string(limit) + " loops nested";
+}
+
 }  // namespace reason
 
 }  // namespace kemu::core

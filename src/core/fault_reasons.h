@@ -66,6 +66,17 @@ std::string not_a_variable_file(std::string_view name);
 // "out of range 0..N"
 std::string out_of_range(long low, long high);
 
+inline constexpr std::string_view no_memory_for_return = "no memory left for the return address";
+inline constexpr std::string_view return_without_gosub = "no gosub to return to";
+
+inline constexpr std::string_view next_without_for = "no for loop is running";
+inline constexpr std::string_view missing_parenthesis = "syntax error: ')' is missing";
+inline constexpr std::string_view no_memory_for_variables = "not enough memory for the variables";
+// "malformed condition (two operands of at most 15 characters around a comparison)"
+std::string malformed_condition(std::size_t operand_limit);
+// "more than 8 loops nested"
+std::string too_many_loops(std::size_t limit);
+
 }  // namespace reason
 
 // "STATEMENT: TEXT", or TEXT alone when no statement is named.

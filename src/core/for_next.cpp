@@ -37,6 +37,9 @@ bool fits_loop_field(const ForArgs& args) {
 const ProgramNode* report_loop_error(Interpreter& interpreter, ErrorCode code) {
   interpreter.errors.report_location(interpreter.current_line());
   interpreter.errors.report_code(code);
+  interpreter.note_fault(code == ErrorCode::stack_overflow
+                             ? reason::too_many_loops(loop_stack_slots)
+                             : std::string(reason::next_without_for));
   return nullptr;
 }
 

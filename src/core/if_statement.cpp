@@ -107,6 +107,7 @@ bool CompiledCondition::evaluate_in_full(Interpreter& interpreter) const {
 
 bool CompiledCondition::report_malformed(Interpreter& interpreter) {
   interpreter.errors.report_code(ErrorCode::bad_if_condition);
+  interpreter.note_fault(reason::malformed_condition(max_condition_length));
   return false;
 }
 
@@ -119,6 +120,7 @@ bool evaluate_condition(Interpreter& interpreter, std::string_view condition) {
     if (!is_operator_char(c)) {
       if (operand.size() == max_condition_length) {
         interpreter.errors.report_code(ErrorCode::bad_if_condition);
+        interpreter.note_fault(reason::malformed_condition(max_condition_length));
         return false;
       }
       operand += c;
@@ -132,6 +134,7 @@ bool evaluate_condition(Interpreter& interpreter, std::string_view condition) {
   }
   if (operator_code == 0) {
     interpreter.errors.report_code(ErrorCode::bad_if_condition);
+    interpreter.note_fault(reason::malformed_condition(max_condition_length));
     return false;
   }
   return compare_values(left, operator_code, operand_value(interpreter, operand)) != 0;

@@ -41,6 +41,9 @@ struct Interpreter {
   }
   std::uint16_t current_line() const { return current_node ? current_node->line_number : 0; }
   void console_write(std::string_view text);
+  // A fault of the statement running now, told in English after its keyword
+  // ("box: 700 is outside 0..639"); `text` alone when `named` is false.
+  void note_fault(std::string_view text, bool named = true);
   // The number of names in the file list, as the shared variable service holds it
   // (0xFFFF when the service is absent).
   std::uint16_t file_count() const;

@@ -3,6 +3,7 @@
 // taken.
 #include "core/jumps.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 
@@ -72,6 +73,7 @@ const ProgramNode* report_missing_label(Interpreter& interpreter, std::string_vi
                                         std::uint16_t line_number) {
   interpreter.errors.report_location(line_number);
   interpreter.errors.report_missing_label(name);
+  interpreter.note_fault(reason::no_label(name));
   return nullptr;
 }
 
@@ -83,12 +85,15 @@ const ProgramNode* find_label(Interpreter& interpreter, std::string_view name,
 
 const ProgramNode* report_runtime_error(Interpreter& interpreter) {
   interpreter.errors.report_code(ErrorCode::runtime_error);
+  interpreter.note_fault(reason::no_memory_for_return);
   return nullptr;
 }
 
 const ProgramNode* report_return_without_gosub(Interpreter& interpreter) {
   interpreter.errors.report_location(interpreter.current_line());
-  return report_runtime_error(interpreter);
+  interpreter.errors.report_code(ErrorCode::runtime_error);
+  interpreter.note_fault(reason::return_without_gosub);
+  return nullptr;
 }
 
 const ProgramNode* run_end(Interpreter&) {

@@ -190,8 +190,7 @@ int load_script(Interpreter& interpreter, std::string_view file_name, CompileMod
     interpreter.console_write("cannot open file ---> ");
     interpreter.console_write(file_name);
     interpreter.console_write("\r\n");
-    interpreter.errors.note_fault(
-        0, "cannot open the script: " + interpreter.host.script_open_error());
+    interpreter.errors.note_fault(0, "cannot open the script: " + interpreter.host.file_error());
     return -1;
   }
   interpreter.program.start();

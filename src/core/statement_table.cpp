@@ -83,6 +83,23 @@ std::array<Handler, statement_code_count> make_handler_table() {
 
 const std::array<Handler, statement_code_count> handler_table = make_handler_table();
 
+std::string_view keyword_of(StatementCode code) {
+  switch (code) {
+    case Code::file_assignment:
+      return "file$";
+    case Code::path_assignment:
+      return "path$";
+    case Code::gmem_assignment:
+      return "gmem$";
+    default:
+      break;
+  }
+  for (const StatementRow& row : rows) {
+    if (row.code == code && !row.keyword.empty() && row.keyword != "rem") return row.keyword;
+  }
+  return {};
+}
+
 std::span<const StatementRow> statement_rows() {
   return rows;
 }

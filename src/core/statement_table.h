@@ -30,6 +30,9 @@ struct StatementRow {
 std::span<const StatementRow> statement_rows();
 // The row of a keyword, compared with the whole first word (already lowercased).
 const StatementRow* find_keyword(std::string_view first_word);
+// The keyword that starts a statement of the code: "gmem$" and the like for the special
+// assignments, "" for a code no keyword starts.
+std::string_view keyword_of(StatementCode code);
 // The handlers by statement code; null for a code that has none.
 extern const std::array<Handler, statement_code_count> handler_table;
 

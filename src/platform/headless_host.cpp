@@ -34,6 +34,11 @@ std::map<char, std::filesystem::path> absolute_mounts(const HostOptions& options
   return mounts;
 }
 
+// The system's words for an error number; a full disk is said plainly.
+std::string error_text(int error) {
+  return error == ENOSPC ? "disk full" : std::strerror(error);
+}
+
 }  // namespace
 
 HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
@@ -199,12 +204,12 @@ FilePointer HeadlessHost::open_script(std::string_view name) {
   std::error_code error;
   if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
     if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;
-    script_open_error_ = std::strerror(errno);
+    file_error_ = error_text(errno);
     return nullptr;
   }
   FilePointer file = files_.open(name, FileMode::read_binary);
   // A name that is no host file and that the name mapper finds nothing for.
-  if (!file) script_open_error_ = std::strerror(ENOENT);
+  if (!file) file_error_ = error_text(ENOENT);
   return file;
 }
 
@@ -227,9 +232,17 @@ bool HeadlessHost::change_directory(std::string_view dos_path) {
 ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string_view contents,
                                           std::string_view required_head) {
   const std::optional<std::filesystem::path> path = files_.path_for_create(dos_name);
+  file_error_.clear();
   std::error_code error;
-  if (!path || std::filesystem::is_directory(*path, error)) return ReplaceOutcome::cannot_create;
-  return replace_file_safely(*path, contents, required_head, disk_space_);
+  if (!path) return ReplaceOutcome::cannot_create;
+  if (std::filesystem::is_directory(*path, error)) {
+    file_error_ = error_text(EISDIR);
+    return ReplaceOutcome::cannot_create;
+  }
+  errno = 0;
+  const ReplaceOutcome outcome = replace_file_safely(*path, contents, required_head, disk_space_);
+  if (outcome != ReplaceOutcome::replaced && errno != 0) file_error_ = error_text(errno);
+  return outcome;
 }
 
 std::optional<std::string> HeadlessHost::find_program(std::string_view dos_name) {

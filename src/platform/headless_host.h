@@ -84,7 +84,7 @@ class HeadlessHost : public Host {
 
   FilePointer open_file(std::string_view dos_name, FileMode mode) override;
   FilePointer open_script(std::string_view name) override;
-  std::string script_open_error() override { return script_open_error_; }
+  std::string file_error() override { return file_error_; }
   ScriptEncoding script_encoding() override { return script_encoding_; }
   std::vector<FoundFile> find_files(std::string_view dos_pattern) override;
   std::optional<std::string> current_directory() override;
@@ -196,7 +196,7 @@ class HeadlessHost : public Host {
   ScreenMemory screen_{};
   TextScreen text_screen_{screen_};
   DosFileSystem files_;
-  std::string script_open_error_;
+  std::string file_error_;
   std::unique_ptr<ProgramRunner> runner_ = std::make_unique<LinuxProgramRunner>();
   bool built_in_programs_serve_;
   std::optional<std::string> screenshot_pattern_;

@@ -141,8 +141,9 @@ class Host {
   // A script named on the command line: the name is a host path when such a file exists
   // (names come from the shell), else a DOS name through the mapper.
   virtual FilePointer open_script(std::string_view name) = 0;
-  // Why the last open_script failed, as the system words it ("No such file or directory").
-  virtual std::string script_open_error() = 0;
+  // Why the last open_script or replace_file failed, as the system words it ("No such file
+  // or directory", "disk full"); empty when it did not say.
+  virtual std::string file_error() = 0;
   // The encoding the command line gave the scripts.
   virtual ScriptEncoding script_encoding() = 0;
   // Ordinary files matching a DOS wildcard pattern, in ascending order of their names.

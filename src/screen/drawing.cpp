@@ -2,6 +2,7 @@
 // one byte per pixel, the operation chosen once per statement by the pen.
 #include "screen/drawing.h"
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "screen/arguments.h"
@@ -78,9 +79,16 @@ std::int16_t value_of(core::Interpreter& interpreter, const vars::CompiledExpres
   return vars::low_16_bits(expression.evaluate(interpreter));
 }
 
-const core::ProgramNode* report_invalid_value(core::Interpreter& interpreter) {
+// The first coordinate of the point that lies off the screen, with its range.
+std::string off_screen_reason(int x, int y) {
+  if (x < 0 || x > max_x()) return core::reason::outside(x, 0, max_x());
+  return core::reason::outside(y, 0, max_y());
+}
+
+const core::ProgramNode* report_invalid_value(core::Interpreter& interpreter, int x, int y) {
   interpreter.errors.report_location(interpreter.current_line());
   interpreter.errors.report_code(core::ErrorCode::invalid_value);
+  interpreter.note_fault(off_screen_reason(x, y));
   return nullptr;
 }
 
@@ -88,11 +96,20 @@ struct Corners {
   int x1, y1, x2, y2;
 };
 
-// Evaluates the four corners of a line or box in order; none when any is off the screen.
+// Evaluates the four corners of a line or box in order; none, after the report, when any is
+// off the screen.
 std::optional<Corners> corners_of(core::Interpreter& interpreter, const LineArgs& args) {
   const Corners corners{value_of(interpreter, args.x1), value_of(interpreter, args.y1),
                         value_of(interpreter, args.x2), value_of(interpreter, args.y2)};
-  if (!on_screen(corners.x1, corners.y1) || !on_screen(corners.x2, corners.y2)) return std::nullopt;
+  for (const auto& [x, y] : {
+           std::pair{corners.x1, corners.y1},
+           std::pair{corners.x2, corners.y2}
+  }) {
+    if (!on_screen(x, y)) {
+      report_invalid_value(interpreter, x, y);
+      return std::nullopt;
+    }
+  }
   return corners;
 }
 
@@ -136,7 +153,7 @@ const core::ProgramNode* run_pset(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<PsetArgs>(*interpreter.current_node);
   const int x = value_of(interpreter, args.x);
   const int y = value_of(interpreter, args.y);
-  if (!on_screen(x, y)) return report_invalid_value(interpreter);
+  if (!on_screen(x, y)) return report_invalid_value(interpreter, x, y);
   plot_point(interpreter.screen, x, y, args.colour);
   return interpreter.current_node->next;
 }
@@ -144,7 +161,7 @@ const core::ProgramNode* run_pset(core::Interpreter& interpreter) {
 const core::ProgramNode* run_line(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<LineArgs>(*interpreter.current_node);
   const std::optional<Corners> at = corners_of(interpreter, args);
-  if (!at) return report_invalid_value(interpreter);
+  if (!at) return nullptr;
   if (at->x1 != at->x2 || at->y1 != at->y2) {
     set_pen(interpreter.screen, args.colour);
     draw_line(interpreter.screen, at->x1, at->y1, at->x2, at->y2);
@@ -155,7 +172,7 @@ const core::ProgramNode* run_line(core::Interpreter& interpreter) {
 const core::ProgramNode* run_box(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<LineArgs>(*interpreter.current_node);
   const std::optional<Corners> at = corners_of(interpreter, args);
-  if (!at) return report_invalid_value(interpreter);
+  if (!at) return nullptr;
   if (at->x1 != at->x2 || at->y1 != at->y2) {
     set_pen(interpreter.screen, args.colour);
     draw_box(interpreter.screen, at->x1, at->y1, at->x2, at->y2);

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "host/timing.h"
 #include "platform/host.h"
@@ -18,18 +19,46 @@ namespace {
 constexpr std::uint16_t pset_bit = 0x01;
 constexpr std::uint16_t screen_reading_bits = 0x7C;
 
+// Why a picture file that exists could not be loaded.
+std::string_view picture_fault(const PcxLibrary& library) {
+  switch (library.pcx_error) {
+    case PcxError::no_memory:
+      return "not enough memory";
+    case PcxError::too_small:
+      return "too short for a picture";
+    default:
+      return "the file cannot be read";
+  }
+}
+
 bool break_pending(core::Interpreter& interpreter) {
   return interpreter.check_break(core::BreakCheck::keep_flag);
 }
 
-// Loads and shows one file; a file that cannot be loaded is nothing to show (0).
+// Loads and shows one file; a file that cannot be loaded is nothing to show (0), which the
+// console passes over in silence.
 int show_file(core::Interpreter& interpreter, std::string_view name,
               std::string_view named_as = {}) {
-  if (pcx_load(interpreter, name, named_as) != 0) return 0;
+  if (load_picture(interpreter, name, named_as) != 0) return 0;
   return show_image(interpreter);
 }
 
+void report_missing_entry(core::Interpreter& interpreter, std::uint16_t step) {
+  interpreter.errors.report_location(interpreter.current_line());
+  interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
+  interpreter.note_fault(core::reason::no_file_number(step));
+}
+
 }  // namespace
+
+int load_picture(core::Interpreter& interpreter, std::string_view name, std::string_view named_as) {
+  if (pcx_load(interpreter, name, named_as) == 0) return 0;
+  if (!named_as.empty()) name = named_as;
+  const bool missing = interpreter.pcx.pcx_error == PcxError::cannot_open;
+  interpreter.note_fault(missing ? core::reason::cannot_find(name)
+                                 : core::reason::cannot_load(name, picture_fault(interpreter.pcx)));
+  return -1;
+}
 
 int show_image(core::Interpreter& interpreter) {
   ScreenState& state = interpreter.screen;
@@ -60,6 +89,7 @@ int show_matching_files(core::Interpreter& interpreter, std::string_view name) {
   if (found.empty()) {
     interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(" cannot find ---> " + std::string(name) + "\r\n");
+    interpreter.note_fault(core::reason::cannot_find(name));
     host::wait_for_key(interpreter);
     return -1;
   }
@@ -90,12 +120,11 @@ int show_file_list_entry(core::Interpreter& interpreter, std::int32_t n) {
     if (break_pending(interpreter)) return -1;
     const vars::FileListEntry* entry = vars::next_file_entry(interpreter, step);
     if (!entry) {
-      interpreter.errors.report_location(interpreter.current_line());
-      interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
+      report_missing_entry(interpreter, step);
       return 0;
     }
     if (step == n) {
-      if (pcx_load(interpreter, vars::listed_name(interpreter, *entry)) == 0)
+      if (load_picture(interpreter, vars::listed_name(interpreter, *entry)) == 0)
         show_image(interpreter);
       return 0;
     }

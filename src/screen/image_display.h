@@ -15,6 +15,12 @@ namespace kemu::screen {
 // Shows the image the last pcx_load read: 0, or -1 when its pause was broken off.
 int show_image(core::Interpreter& interpreter);
 
+// Loads the picture file `name` like pcx_load; a failure is noted as a fault of the running
+// statement (a missing file or one that cannot be loaded) under `named_as` (`name` when
+// empty), with nothing on the console.
+int load_picture(core::Interpreter& interpreter, std::string_view name,
+                 std::string_view named_as = {});
+
 // The automatic pause after an image or a pattern, as wait set it: 0, or -1 when broken off.
 int image_pause(core::Interpreter& interpreter);
 

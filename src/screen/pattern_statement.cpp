@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "screen/arguments.h"
@@ -38,6 +39,11 @@ bool corners_in_range(core::Interpreter& interpreter, const std::array<std::int1
     interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(std::string("Out of range ") + corner_checks[i].name + "=" +
                               std::to_string(values[i]));
+    // One diagnostic for the statement, naming the first corner at fault.
+    if (in_range) {
+      interpreter.note_fault(std::string(corner_checks[i].name) + " " +
+                             core::reason::outside(values[i], 0, corner_checks[i].limit));
+    }
     in_range = false;
   }
   return in_range;

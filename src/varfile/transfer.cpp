@@ -79,28 +79,65 @@ int transfer_file(core::Interpreter& interpreter, const TransferArgs& args, std:
                                                      args.first, args.last);
 }
 
-// A missing entry ends the statement quietly: any message is the lookup's own.
-int transfer(core::Interpreter& interpreter, const TransferArgs& args, Direction way) {
+// A missing entry ends the statement quietly: any message is the lookup's own. `file_name`
+// becomes the variable file used.
+int transfer(core::Interpreter& interpreter, const TransferArgs& args, Direction way,
+             std::string& file_name) {
   switch (args.form) {
     case TransferForm::numeric_array:
       return copy_with_array(interpreter, args, way);
     case TransferForm::file_list_entry: {
       const std::int16_t n = vars::low_16_bits(args.index.evaluate(interpreter));
       const std::optional<std::string> name = vars::file_list_name(interpreter, n);
-      return name ? transfer_file(interpreter, args, *name, way) : 0;
+      if (!name) return 0;
+      file_name = *name;
+      return transfer_file(interpreter, args, file_name, way);
     }
     case TransferForm::file_name:
       break;
   }
-  return transfer_file(interpreter, args, args.target, way);
+  file_name = args.target;
+  return transfer_file(interpreter, args, file_name, way);
+}
+
+// The English diagnostic of a failed transfer; the array form names its element range
+// instead of the statement.
+void note_transfer_fault(core::Interpreter& interpreter, const TransferArgs& args,
+                         std::string_view name) {
+  using vars::LibraryError;
+  switch (static_cast<LibraryError>(interpreter.variables.library_error)) {
+    case LibraryError::out_of_range:
+      interpreter.note_fault(
+          "@(" + args.target +
+              "): " + core::reason::out_of_range(0, interpreter.variables.extra_count() - 1),
+          false);
+      return;
+    case LibraryError::not_a_variable_file:
+      interpreter.note_fault(core::reason::not_a_variable_file(name));
+      return;
+    case LibraryError::cannot_write_variable_file:
+      interpreter.note_fault(core::reason::cannot_write(name, interpreter.host.file_error()));
+      return;
+    case LibraryError::cannot_open_variable_file:
+      if (interpreter.current_node->code == core::StatementCode::write) {
+        interpreter.note_fault(core::reason::cannot_write(name, interpreter.host.file_error()));
+      } else {
+        interpreter.note_fault(core::reason::cannot_open_variable_file(name));
+      }
+      return;
+    default:
+      interpreter.note_fault(vars::library_error_text(interpreter.variables.library_error));
+  }
 }
 
 const core::ProgramNode* run_transfer(core::Interpreter& interpreter, Direction way) {
   const auto& args = core::arguments_of<TransferArgs>(*interpreter.current_node);
-  if (transfer(interpreter, args, way) != 0) {
+  std::string file_name;
+  if (transfer(interpreter, args, way, file_name) != 0) {
     interpreter.errors.report_location(interpreter.current_line());
     interpreter.console_write(
         std::string(vars::library_error_text(interpreter.variables.library_error)) + "\r\n");
+    note_transfer_fault(interpreter, args, file_name);
   }
   return interpreter.current_node->next;
 }

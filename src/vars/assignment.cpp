@@ -4,6 +4,7 @@
 
 #include "core/interpreter.h"
 #include "core/text_routines.h"
+#include "screen/image_display.h"
 #include "screen/pcx_library.h"
 #include "vars/expression.h"
 #include "vars/file_list.h"
@@ -152,7 +153,7 @@ const core::ProgramNode* run_path_assignment(core::Interpreter& interpreter) {
 
 const core::ProgramNode* run_gmem_assignment(core::Interpreter& interpreter) {
   const auto& args = core::arguments_of<SpecialTargetArgs>(*interpreter.current_node);
-  if (screen::pcx_load(interpreter, args.value_text) == 0) {
+  if (screen::load_picture(interpreter, args.value_text) == 0) {
     screen::pcx_decode(interpreter, interpreter.screen.pattern_buffer);
   }
   return interpreter.current_node->next;

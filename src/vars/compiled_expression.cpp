@@ -9,6 +9,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/process_exit.h"
 #include "core/text_routines.h"
@@ -472,6 +473,7 @@ std::int32_t read_system_word(const ExpressionStep* step, std::int32_t top, std:
 std::int32_t report_missing_parenthesis(const ExpressionStep* step, std::int32_t top,
                                         std::int32_t* below, StepMachine& machine) {
   machine.interpreter.errors.report_syntax_error(machine.interpreter.current_line());
+  machine.interpreter.note_fault(core::reason::missing_parenthesis);
   return go_on(step, top, below, machine);
 }
 

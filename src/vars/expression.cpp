@@ -4,6 +4,7 @@
 
 #include <limits>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/process_exit.h"
 #include "core/text_routines.h"
@@ -172,7 +173,10 @@ std::int32_t Evaluation::indexed_reference() {
 
 // A missing ")" is reported for the running line; the token is passed over either way.
 void Evaluation::expect_closing_parenthesis() {
-  if (kind_ != ')') interpreter_.errors.report_syntax_error(interpreter_.current_line());
+  if (kind_ != ')') {
+    interpreter_.errors.report_syntax_error(interpreter_.current_line());
+    interpreter_.note_fault(core::reason::missing_parenthesis);
+  }
   read_token();
 }
 

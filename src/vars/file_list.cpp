@@ -6,6 +6,7 @@
 #include <cstring>
 #include <span>
 
+#include "core/fault_reasons.h"
 #include "core/interpreter.h"
 #include "core/text_routines.h"
 #include "platform/console/sjis.h"
@@ -187,6 +188,7 @@ std::optional<std::string> file_list_name(core::Interpreter& interpreter, std::i
     const FileListEntry* entry = next_file_entry(interpreter, step);
     if (!entry) {
       interpreter.console_write("cannot find file No." + std::to_string(step) + "\r\n");
+      interpreter.note_fault(core::reason::no_file_number(step));
       return std::nullopt;
     }
     if (step == n) return std::string(listed_name(interpreter, *entry));

@@ -101,13 +101,21 @@ std::optional<FileIdentity> replaced_identity(const OldFile& old) {
   return identity_of(old.status);
 }
 
-// Writes what the space allows; false unless every byte was written, flushed and closed.
+// Writes what the space allows; false, with errno saying why (ENOSPC beyond the space),
+// unless every byte was written, flushed and closed.
 bool fill_and_close(int descriptor, std::string_view contents, const DiskSpace& space,
                     std::optional<FileIdentity> replaced) {
   const std::size_t fitting = static_cast<std::size_t>(space.available(contents.size(), replaced));
-  bool written = write_all(descriptor, contents.substr(0, fitting)) && fitting == contents.size();
+  bool written = write_all(descriptor, contents.substr(0, fitting));
+  if (written && fitting != contents.size()) {
+    errno = ENOSPC;
+    written = false;
+  }
   written = written && fsync(descriptor) == 0;
-  return close(descriptor) == 0 && written;
+  const int error = errno;
+  const bool closed = close(descriptor) == 0;
+  if (!written) errno = error;
+  return closed && written;
 }
 
 // The old file's permission bits and, where allowed, its owner on the new one.
@@ -211,7 +219,9 @@ ReplaceOutcome replace_file_safely(const fs::path& named_path, std::string_view 
   struct stat written {};
   fstat(descriptor, &written);
   if (!fill_and_close(descriptor, contents, space, replaced_identity(old))) {
+    const int error = errno;
     unlink(temporary.c_str());
+    errno = error;
     return ReplaceOutcome::cannot_write;
   }
   const ReplaceOutcome outcome = move_replacement(temporary, path, required_head);
