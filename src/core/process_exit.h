@@ -1,5 +1,5 @@
-// Ends the whole process with a status from deep inside a statement (a division by zero).
-// It unwinds to main, so the host still tidies up on the way out.
+// Unwinding from deep inside a statement. ProcessExit ends the whole process with a status (a
+// division by zero); it unwinds to main, so the host still tidies up on the way out.
 #pragma once
 
 namespace kemu::core {
@@ -7,5 +7,9 @@ namespace kemu::core {
 struct ProcessExit {
   int status;
 };
+
+// Ends the running script from deep inside a statement, as a Ctrl-Break during a pause
+// does: the next script named still runs.
+struct ScriptEnd {};
 
 }  // namespace kemu::core

@@ -5,6 +5,7 @@
 #include "core/executor.h"
 #include "core/interpreter.h"
 #include "core/loader.h"
+#include "core/process_exit.h"
 #include "host/machine_check.h"
 #include "host/timing.h"
 #include "platform/host.h"
@@ -69,7 +70,11 @@ void release_run(Interpreter& interpreter, std::uint8_t saved_video_mode) {
 int compile_and_run(Interpreter& interpreter, std::string_view file_name) {
   if (load_script(interpreter, file_name) != 0) return 0;
   if (interpreter.check_break(BreakCheck::clear_flag)) return -1;
-  return run_program(interpreter) != 0 ? -1 : 0;
+  try {
+    return run_program(interpreter) != 0 ? -1 : 0;
+  } catch (const ScriptEnd&) {
+    return 0;
+  }
 }
 
 // The steps of one script's run, in their fixed order.

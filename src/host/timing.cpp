@@ -6,6 +6,7 @@
 #include "host/timing.h"
 
 #include "core/interpreter.h"
+#include "core/process_exit.h"
 #include "platform/host.h"
 
 namespace kemu::host {
@@ -72,6 +73,13 @@ int short_wait(core::Interpreter& interpreter, std::uint16_t n) {
   return 0;
 }
 
+// A wait no key can end would last forever: the script ends there instead.
+[[noreturn]] void stop_for_lack_of_keys(core::Interpreter& interpreter) {
+  interpreter.errors.note_notice(interpreter.current_line(),
+                                 "waiting for a key, and no typed key is left; stopping");
+  throw core::ScriptEnd{};
+}
+
 }  // namespace
 
 std::uint32_t ticks_since(core::Interpreter& interpreter, std::uint32_t start) {
@@ -100,7 +108,9 @@ int wait_for_key(core::Interpreter& interpreter) {
     const std::uint8_t code = character_code(host.take_key());
     if (code == ctrl_c_code) return -1;
     if (code != no_character_code) return code;
-    host.idle_until_us(platform::no_deadline_us);
+    if (!host.key_may_come()) stop_for_lack_of_keys(interpreter);
+    // A backend may have typed the key just now.
+    if (host.keys_pending() == 0) host.idle_until_us(platform::no_deadline_us);
   }
 }
 

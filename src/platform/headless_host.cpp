@@ -46,6 +46,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
     : clock_(options.clock_mode, options.start_time_s, quiet_polls_),
       typed_keys_(std::move(typed_keys)),
       keys_left_to_type_(!typed_keys_.empty()),
+      awaiting_first_look_(keys_left_to_type_ && typed_keys_.front().from_first_look),
+      auto_key_(options.auto_key),
       traces_(options, output_failures_),
       console_(options.console_mirror, std::move(console_log),
                options.console_log ? options.console_log->string() : "console log",
@@ -104,15 +106,34 @@ void HeadlessHost::picture_held() {
 }
 
 std::uint16_t HeadlessHost::keys_pending() {
+  look_at_keyboard();
   poll();
   return static_cast<std::uint16_t>(keys_.size());
 }
 
 std::uint16_t HeadlessHost::take_key() {
+  look_at_keyboard();
   poll();
   const std::optional<std::uint16_t> key = keys_.pop();
   keys_.flush();
   return key.value_or(0);
+}
+
+// Without a window the typed keys are the only ones; --auto-key types its key instead of a
+// wait that would never end.
+bool HeadlessHost::key_may_come() {
+  if (keys_left_to_type_) return true;
+  if (!auto_key_) return false;
+  keys_.push(*auto_key_);
+  return true;
+}
+
+void HeadlessHost::start_keys_of_first_look() {
+  const std::int64_t now_us = clock_.now_us();
+  for (TypedKey& key : typed_keys_) {
+    if (key.from_first_look) key.at_us += now_us;
+  }
+  awaiting_first_look_ = false;
 }
 
 void HeadlessHost::flush_keys() {
@@ -120,6 +141,7 @@ void HeadlessHost::flush_keys() {
 }
 
 std::optional<std::uint8_t> HeadlessHost::console_read_byte() {
+  look_at_keyboard();
   poll();
   return console_input_.read_byte(keys_);
 }
@@ -163,6 +185,7 @@ void HeadlessHost::sleep_until(std::int64_t wake_us) {
 }
 
 std::int64_t HeadlessHost::next_typed_key_us() const {
+  if (awaiting_first_look_) return no_deadline_us;
   if (next_typed_key_ < typed_keys_.size()) return typed_keys_[next_typed_key_].at_us;
   return no_deadline_us;
 }
@@ -371,6 +394,7 @@ void HeadlessHost::take_host_signals() {
 }
 
 void HeadlessHost::deliver_due_keys() {
+  if (awaiting_first_look_) return;
   const std::int64_t now_us = clock_.now_us();
   while (next_typed_key_ < typed_keys_.size() && typed_keys_[next_typed_key_].at_us <= now_us) {
     type_key(typed_keys_[next_typed_key_++]);

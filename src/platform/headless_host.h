@@ -70,6 +70,7 @@ class HeadlessHost : public Host {
 
   std::uint16_t keys_pending() override;
   std::uint16_t take_key() override;
+  bool key_may_come() override;
   void flush_keys() override;
   std::optional<std::uint8_t> console_read_byte() override;
 
@@ -175,6 +176,11 @@ class HeadlessHost : public Host {
   std::optional<std::int64_t> program_time_limit_us() const;
   void sleep_until(std::int64_t wake_us);
   std::int64_t next_typed_key_us() const;
+  // The first look at the keyboard: the keys that count from it get their times.
+  void look_at_keyboard() {
+    if (awaiting_first_look_) start_keys_of_first_look();
+  }
+  void start_keys_of_first_look();
   void deliver_due_keys();
   void type_key(const TypedKey& key);
   void take_host_signals();
@@ -187,6 +193,9 @@ class HeadlessHost : public Host {
   std::vector<TypedKey> typed_keys_;
   std::size_t next_typed_key_ = 0;
   bool keys_left_to_type_ = false;
+  // The typed keys wait for the first look at the keyboard (see TypedKey::from_first_look).
+  bool awaiting_first_look_ = false;
+  std::optional<std::uint16_t> auto_key_;
   bool break_flag_ = false;
   HostSignals signals_;
   OutputFailures output_failures_;

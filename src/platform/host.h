@@ -114,6 +114,10 @@ class Host {
   virtual std::uint16_t keys_pending() = 0;
   virtual std::uint16_t take_key() = 0;
   virtual void flush_keys() = 0;
+  // A script waits for a key with no time limit and finds the buffer empty: true when a key
+  // may still come (a person at a window, a typed key yet to arrive). A backend that types a
+  // key for such waits puts it into the buffer here and answers true.
+  virtual bool key_may_come() = 0;
   // Console input without echo, as DOS gives it: the next byte, or nothing when no key
   // waits; an extended key gives 0 first and its scan code at the next read.
   virtual std::optional<std::uint8_t> console_read_byte() = 0;

@@ -238,7 +238,7 @@ TEST_F(FileListTest, WithoutTheServiceThereIsNoRoomForEntries) {
 }
 
 TEST(FileListCtrlBreak, APendingBreakAddsNoNamesAndStaysSet) {
-  kemu::testing::TestHost host("ctrl-break");
+  kemu::testing::TestHost host("@0 ctrl-break");
   core::Interpreter& interpreter = host.interpreter();
   ASSERT_TRUE(interpreter.service.install());
   ASSERT_TRUE(interpreter.check_break(core::BreakCheck::keep_flag));

@@ -263,6 +263,31 @@ TEST(KeyScript, ParsesItemsAtTheirTimes) {
   }
 }
 
+struct FirstLookCase {
+  std::string_view text;
+  std::vector<bool> from_first_look;
+};
+
+// Only keys before every time item, and the +MS chain after them up to an @MS, wait for the
+// script's first look at the keyboard.
+TEST(KeyScript, UntimedKeysCountFromTheFirstLook) {
+  const FirstLookCase cases[] = {
+      {"space",               {true}                    },
+      {"\"ab\" +500 enter",   {true, true, true}        },
+      {"a +5 b @9000 c +5 d", {true, true, false, false}},
+      {"+5 a",                {false}                   },
+      {"@0 a b",              {false, false}            },
+  };
+  for (const FirstLookCase& c : cases) {
+    const KeyScript script = parse_key_script(c.text);
+    ASSERT_EQ(script.error, "") << c.text;
+    std::vector<bool> from_first_look;
+    for (const TypedKey& key : script.keys)
+      from_first_look.push_back(key.from_first_look);
+    EXPECT_EQ(from_first_look, c.from_first_look) << c.text;
+  }
+}
+
 struct ErrorCase {
   std::string_view text;
   std::string_view message_part;

@@ -463,10 +463,13 @@ void await_text(const fs::path& file, std::string_view text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-// Runs kemu on the virtual clock in `directory`; gives the status waitpid reports.
+// Runs kemu in `directory`, on the virtual clock unless a signal is to break into a wait:
+// that wait lasts on the real clock, since without a window a wait that no typed key could
+// end stops at once. Gives the status waitpid reports.
 int run_kemu(const fs::path& directory, const ProgramEndCase& c) {
+  const std::string clock = c.terminate ? "--clock=real" : "--clock=virtual";
   const pid_t child =
-      kemu::testing::start_kemu({"--clock=virtual", "--console=off", "--console-log=t.con",
+      kemu::testing::start_kemu({clock, "--mute", "--console=off", "--console-log=t.con",
                                  "--audio=t.wav", "--sound-log=t.log", "--keys=" + c.keys, "t.kem"},
                                 [&] {
                                   if (chdir(directory.c_str()) != 0) _exit(127);
@@ -511,7 +514,9 @@ INSTANTIATE_TEST_SUITE_P(
         ProgramEndCase{"end of the scripts", "music \"O4A\"\nwait 300\n", "", false, 0},
         ProgramEndCase{"Ctrl-Break", "music \"O4A\"\npause\n", "@400 ctrl-break", false, 0},
         ProgramEndCase{"division by zero", "music \"O4A\"\nwait 300\na=1/0\n", "", false, 1},
-        ProgramEndCase{"SIGTERM", "music \"O4A\"\nwait 100\ndebug a\npause\n", "", true, 0}));
+        // A key due in an hour keeps the pause waiting for the signal.
+        ProgramEndCase{"SIGTERM", "music \"O4A\"\nwait 100\ndebug a\npause\n", "@3600000 space",
+                       true, 0}));
 
 }  // namespace
 }  // namespace kemu::platform

@@ -177,13 +177,17 @@ struct EndingCase {
   int expected_status;
 };
 
+// Without a window a pause that no typed key could end stops at once: a key due in an hour
+// keeps it waiting, on the real clock, for the signal.
+constexpr const char* wait_for_signal = "--clock=real --mute --keys='@3600000 space'";
+
 const EndingCase endings[] = {
     {"end_of_the_scripts", "box 1,1,90,90\nwait 300\n",               "",                         0,       0            },
     {"ctrl_break",         "box 1,1,90,90\npause\n",                  "--keys='@700 ctrl-break'", 0,       0            },
     {"max_time",           ":a\nn=n+1\npset n,n\nwait 100\ngoto a\n", "--max-time=2",             0,       0            },
     {"division_by_zero",   "box 1,1,90,90\nwait 300\na=1/0\n",        "",                         0,       1            },
-    {"sigterm",            "box 1,1,90,90\nplay \"C\"\npause\n",      "",                         SIGTERM, 128 + SIGTERM},
-    {"sighup",             "box 1,1,90,90\nplay \"C\"\npause\n",      "",                         SIGHUP,  128 + SIGHUP },
+    {"sigterm",            "box 1,1,90,90\nplay \"C\"\npause\n",      wait_for_signal,            SIGTERM, 128 + SIGTERM},
+    {"sighup",             "box 1,1,90,90\nplay \"C\"\npause\n",      wait_for_signal,            SIGHUP,  128 + SIGHUP },
 };
 
 class Ending : public VideoRecording,

@@ -6,9 +6,11 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/executor.h"
 #include "core/loader.h"
+#include "core/process_exit.h"
 #include "host/timing.h"
 #include "host/wait_pause.h"
 #include "platform/clock/host_clock.h"
@@ -186,6 +188,31 @@ TEST_F(Waits, WaitForKeyIsBrokenOffByCtrlCAndCtrlBreak) {
   start("@300 ctrl-break");
   EXPECT_EQ(-1, wait_for_key(interpreter()));
   EXPECT_TRUE(interpreter().host.break_flag());
+}
+
+// Untimed keys are typed at the first look at the keyboard, and a +MS after them counts from
+// that moment, so the pause's own flush does not take them.
+TEST_F(Waits, UntimedKeysArriveAtTheFirstLookAtTheKeyboard) {
+  start("space +500 enter");
+  interpreter().host.idle_until_us(200'000);
+  EXPECT_EQ(' ', wait_for_key(interpreter()));
+  const std::int64_t first_look_us = interpreter().host.elapsed_us();
+  EXPECT_EQ('\r', wait_for_key(interpreter()));
+  EXPECT_NEAR(static_cast<double>(first_look_us + 500'000),
+              static_cast<double>(interpreter().host.elapsed_us()), 200.0);
+}
+
+// Without a window a wait no typed key can end stops the script, said once on stderr and
+// not counted as a fault.
+TEST_F(Waits, WaitForKeyWithNoKeyLeftEndsTheScript) {
+  start("@300 a");
+  EXPECT_EQ('a', wait_for_key(interpreter()));
+  std::vector<std::string> told;
+  interpreter().errors.set_fault_listener(
+      [&](const core::Fault& fault) { told.push_back(core::diagnostic_line(fault)); });
+  EXPECT_THROW(wait_for_key(interpreter()), core::ScriptEnd);
+  EXPECT_EQ(1u, told.size());
+  EXPECT_EQ(0u, interpreter().errors.fault_count());
 }
 
 // After midnight the tick count is set back, and a wait running across it ends there.

@@ -75,12 +75,16 @@ class KeyScriptParser {
     if (is_time_mark && item.size() > 1) {
       parse_time(item);
     } else if (key_names_equal(item, ctrl_break_name)) {
-      keys_.push_back({now_us_, 0, true});
+      add_key(0, true);
     } else if (const std::optional<std::uint16_t> key_word = key_word_for_name(item)) {
-      keys_.push_back({now_us_, *key_word, false});
+      add_key(*key_word, false);
     } else {
       error_ = "unknown key name " + shown(item);
     }
+  }
+
+  void add_key(std::uint16_t key_word, bool ctrl_break) {
+    keys_.push_back({now_us_, key_word, ctrl_break, from_first_look_});
   }
 
   void parse_time(std::string_view item) {
@@ -91,6 +95,8 @@ class KeyScriptParser {
       return;
     }
     const std::int64_t delta_us = *ms * us_per_ms;
+    // Only keys before every time item, and the +MS items after them, count from the first look.
+    if (item.front() == absolute_time_mark || keys_.empty()) from_first_look_ = false;
     if (item.front() == relative_time_mark) {
       if (delta_us > std::numeric_limits<std::int64_t>::max() - now_us_) {
         error_ = "time " + shown(item) + " is too late";
@@ -122,7 +128,7 @@ class KeyScriptParser {
     while (position_ < text_.size() && text_[position_] != quote && !is_line_end(position_)) {
       const char typed = take_quoted_character(start);
       if (!error_.empty()) return;
-      keys_.push_back({now_us_, *key_word_for_char(static_cast<unsigned char>(typed)), false});
+      add_key(*key_word_for_char(static_cast<unsigned char>(typed)), false);
     }
     if (position_ == text_.size() || is_line_end(position_)) {
       error_ = "the quote opened at character " + std::to_string(start + 1) + " is not closed";
@@ -163,6 +169,7 @@ class KeyScriptParser {
   std::string_view text_;
   std::size_t position_ = 0;
   std::int64_t now_us_ = 0;
+  bool from_first_look_ = true;
   std::vector<TypedKey> keys_;
   std::string error_;
 };

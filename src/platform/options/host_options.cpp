@@ -4,6 +4,7 @@
 #include "platform/capture/screenshot.h"
 #include "platform/capture/show_recording.h"
 #include "platform/capture/video_recorder.h"
+#include "platform/keys/key_script.h"
 #include "platform/options/text_file.h"
 
 #include <algorithm>
@@ -61,6 +62,21 @@ std::string apply_start_time(HostOptions& options, const std::string& value) {
 
 std::string apply_keys(HostOptions& options, const std::string& value) {
   options.keys_text += value + "\n";
+  return {};
+}
+
+// One item of the KEYS syntax with a character, since pause passes a key without one over.
+std::string apply_auto_key(HostOptions& options, const std::string& value) {
+  const KeyScript script = parse_key_script(value);
+  const bool one_key = script.error.empty() && script.keys.size() == 1 &&
+                       script.keys.front().from_first_look && script.keys.front().at_us == 0;
+  if (!one_key) {
+    return "--auto-key takes one key, such as enter, space or \"y\", not '" + value + "'";
+  }
+  const TypedKey& key = script.keys.front();
+  if (key.ctrl_break || (key.key_word & 0xFF) == 0)
+    return "--auto-key=" + value + ": that key has no character, so pause would pass it over";
+  options.auto_key = key.key_word;
   return {};
 }
 
@@ -289,6 +305,7 @@ constexpr ValuedOptionRow valued_options[] = {
   {"--start-time",  apply_start_time},
   {"--keys",        apply_keys},
   {"--keys-file",   apply_keys_file},
+  {"--auto-key",    apply_auto_key},
   {"--console-log", apply_console_log},
   {"--console",     apply_console},
   {"--mount",       apply_mount},
@@ -532,6 +549,9 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
   --start-time=SECONDS  calendar time at start, in POSIX seconds (0 .. 2^53)
   --keys=KEYS           keys typed during the run (see below)
   --keys-file=FILE      the same, read from FILE (at most 16 MiB)
+  --auto-key=KEY        without a window, type KEY (one item of KEYS with a
+                        character: enter, space, "y") whenever a script would
+                        wait forever for a key (pause, wait key, " cannot find")
   --console-log=FILE    append every console byte, unchanged, to FILE
   --console=utf8        mirror the console on standard output, converted from
                         Shift-JIS to UTF-8 (default)
@@ -597,6 +617,11 @@ KEYS is a list of items separated by blanks:
   "text"     each character typed as its key (\" and \\ inside quotes)
   NAME       enter esc tab backspace space up down left right home end pgup
              pgdn ins del f1..f12 ctrl-a..ctrl-z ctrl-break, or one character
+Keys before the first @MS or +MS are typed when the first script first looks
+at the keyboard (a pause, a wait, key), after its clock measurement; a +MS
+after them counts from then. Without a window these are the only keys: a
+script that would wait forever for one is stopped, said once on stderr, and
+the next script named runs (see --auto-key).
 
 Picture import: kemu --import PICTURE OUT.pcx reads a PNG, JPEG, GIF or BMP
 picture and writes a one-plane, one-bit PCX file that print shows as the picture

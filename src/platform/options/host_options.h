@@ -31,6 +31,8 @@ struct HostOptions {
   std::optional<std::int64_t> start_time_s;
   // The typed keys, as the text of --keys and the contents of --keys-file, in order.
   std::string keys_text;
+  // The key word typed each time a script without a window would wait forever for a key.
+  std::optional<std::uint16_t> auto_key;
   std::optional<std::filesystem::path> console_log;
   ConsoleMirror console_mirror = ConsoleMirror::utf8;
   // Where the screen goes at the end of every script run; "%d" becomes the run's number.

@@ -23,6 +23,8 @@ class WindowHost : public HeadlessHost {
 
  protected:
   void after_poll() override;
+  // A person at the window can always press a key.
+  bool key_may_come() override { return true; }
   std::int64_t longest_quiet_stretch() const override;
   void before_idle() override;
   void sleep_real_until(std::int64_t wake_us) override;
