@@ -107,10 +107,10 @@ void ErrorReporter::note_fault(std::uint16_t line_number, std::string_view messa
     last_fault_place_ += ':';
     last_fault_place_ += std::to_string(line_number);
   }
-  note_notice(line_number, message);
+  tell(line_number, message);
 }
 
-void ErrorReporter::note_notice(std::uint16_t line_number, std::string_view message) {
+void ErrorReporter::tell(std::uint16_t line_number, std::string_view message) {
   const Fault fault{script_name_, line_number, message};
   if (listener_)
     listener_(fault);

@@ -76,8 +76,8 @@ class ErrorReporter {
   // A fault of the script, told once in English beside the console message: to the listener
   // when one is set, else as a diagnostic line on standard error. Counted for the exit status.
   void note_fault(std::uint16_t line_number, std::string_view message);
-  // A notice about the run in the same form, neither a fault nor counted.
-  void note_notice(std::uint16_t line_number, std::string_view message);
+  // A line in the same form about the run that is no fault, neither counted nor kept.
+  void tell(std::uint16_t line_number, std::string_view message);
   void set_fault_listener(FaultListener listener) { listener_ = std::move(listener); }
   // Something about a line that compiles but may not do what its author meant (a name cut to
   // its stored length): told only to the notice listener, which the script check sets.

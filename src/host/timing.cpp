@@ -75,8 +75,8 @@ int short_wait(core::Interpreter& interpreter, std::uint16_t n) {
 
 // A wait no key can end would last forever: the script ends there instead.
 [[noreturn]] void stop_for_lack_of_keys(core::Interpreter& interpreter) {
-  interpreter.errors.note_notice(interpreter.current_line(),
-                                 "waiting for a key, and no typed key is left; stopping");
+  interpreter.errors.tell(interpreter.current_line(),
+                          "waiting for a key, and no typed key is left; stopping");
   throw core::ScriptEnd{};
 }
 
