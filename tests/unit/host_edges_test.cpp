@@ -360,7 +360,8 @@ TEST_P(RemovedDirectory, RunsOrRefusesClearly) {
   EXPECT_EQ(std::regex_replace(c.console, std::regex("@"), directory_.string()),
             file_text(at("t.con")))
       << c.what;
-  EXPECT_EQ(c.errors, file_text(errors)) << c.what;
+  EXPECT_EQ(std::regex_replace(c.errors, std::regex("@"), directory_.string()), file_text(errors))
+      << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -369,9 +370,9 @@ INSTANTIATE_TEST_SUITE_P(
         RemovedDirectoryCase{
             "absolute script path",
             {"@/t.kem"},
-            0,
+            4,
             "a=1\r\n\r\n@/t.kem 3:Cannot open a variable file.\r\n\r\nthankyou\r\n",
-            ""
+            "kemu: @/t.kem:3: read: cannot open the variable file 'r.val'\n"
 },
         RemovedDirectoryCase{"relative script name",
                              {"t.kem"},
