@@ -3,7 +3,8 @@
 #   ./build.sh tour                 install what kemu and zorva need, build only them, run
 #                                   the tour in examples/tour/ in a window; without a display, record
 #                                   it to build/tour.gif instead
-#   ./build.sh test                 install what is missing, build, run every test
+#   ./build.sh test                 install what is missing, build, run every test; then
+#                                   the minimal build (-DKEMU_MINIMAL=ON) and its tests
 #   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
 #   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
 #                                   for SECONDS (default 25) from the seed corpus
@@ -87,6 +88,9 @@ case "$command" in
     else
       configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMU_TESTS=ON
       ctest --test-dir build --output-on-failure -j "$(nproc)"
+      # The core and the headless host without the media libraries, as the web build uses them.
+      configure_and_build build-minimal -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMU_MINIMAL=ON
+      ctest --test-dir build-minimal --output-on-failure
     fi
     ;;
   fuzz)

@@ -8,7 +8,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/keys/key_script.h"
-#include "platform/window/window_host.h"
+#include "platform/window/window_choice.h"
 
 namespace kemu::platform {
 
@@ -45,12 +45,8 @@ HostStart make_host(const HostOptions& options) {
     log.reset(std::fopen(options.console_log->c_str(), "ab"));
     if (!log) log_failure = std::strerror(errno);
   }
-  std::unique_ptr<HeadlessHost> host;
-  if (std::unique_ptr<SdlWindow> window = open_window_if_wanted(options))
-    host = std::make_unique<WindowHost>(options, std::move(keys.keys), std::move(log),
-                                        std::move(window));
-  else
-    host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
+  std::unique_ptr<HeadlessHost> host = open_window_host(options, keys.keys, log);
+  if (!host) host = std::make_unique<HeadlessHost>(options, std::move(keys.keys), std::move(log));
   if (!log_failure.empty())
     host->output_failures().report(options.console_log->string(), log_failure);
   return {std::move(host), {}};

@@ -22,10 +22,15 @@ std::optional<ScreenshotFormat> screenshot_format(std::string_view file_name);
 // The name with every "%d" replaced by the run number.
 std::string screenshot_name(std::string_view pattern, int run_number);
 
+// The bytes of one pixel row, left to right.
+std::string_view screen_row(const ScreenMemory& screen, int row);
+
 std::string encode_pbm(const ScreenMemory& screen);
 // Run-length coded; uncoded when the coded data would not fit the 32000-byte buffer that
 // KEMU loads images into.
 std::string encode_pcx(const ScreenMemory& screen);
+// Whether this build holds the PNG encoder (png_encoder.cpp, libpng).
+bool png_encoder_built_in();
 // Empty when libpng fails.
 std::string encode_png(const ScreenMemory& screen);
 // An eight-bit grey PNG of `pixels`, row by row; empty when libpng fails.

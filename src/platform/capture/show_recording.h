@@ -33,6 +33,9 @@ enum class RecordingFormat { gif, mp4, webm, mkv };
 // The format an extension (.gif, .mp4, .webm, .mkv, in any letter case) names.
 std::optional<RecordingFormat> recording_format(std::string_view file_name);
 
+// Whether this build can record (open_recording.cpp: giflib and the video module).
+bool recordings_built_in();
+
 // Opens the recording of the format its name says; a failure to open or write it is an
 // output failure.
 std::unique_ptr<ShowRecording> open_recording(const std::filesystem::path& path,

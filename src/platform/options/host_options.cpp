@@ -134,9 +134,17 @@ std::string apply_audio(HostOptions& options, const std::string& value) {
   return {};
 }
 
+// A build without libpng writes PBM and PCX only.
+std::string refused_png(std::string_view option, const std::string& value) {
+  return std::string(option) + ": kemu is built without PNG; take .pbm or .pcx, not '" + value +
+         "'";
+}
+
 std::string apply_screenshot(HostOptions& options, const std::string& value) {
   if (!screenshot_format(value))
     return "--screenshot takes a file name ending in .pbm, .png or .pcx, not '" + value + "'";
+  if (screenshot_format(value) == ScreenshotFormat::png && !png_encoder_built_in())
+    return refused_png("--screenshot", value);
   options.screenshot = value;
   return {};
 }
@@ -180,6 +188,7 @@ std::string apply_palette(HostOptions& options, const std::string& value) {
 }
 
 std::string apply_record(HostOptions& options, const std::string& value) {
+  if (!recordings_built_in()) return "--record: kemu is built without recordings";
   const std::optional<RecordingFormat> format = recording_format(value);
   if (!format)
     return "--record takes a file name ending in .gif, .mp4, .webm or .mkv, not '" + value + "'";
@@ -203,6 +212,8 @@ std::string apply_record_scale(HostOptions& options, const std::string& value) {
 std::string apply_slides(HostOptions& options, const std::string& value) {
   if (!screenshot_format(value) || std::filesystem::path(value).stem().empty())
     return "--slides takes a file name ending in .png, .pbm or .pcx, not '" + value + "'";
+  if (screenshot_format(value) == ScreenshotFormat::png && !png_encoder_built_in())
+    return refused_png("--slides", value);
   options.slides = value;
   return {};
 }
@@ -210,6 +221,7 @@ std::string apply_slides(HostOptions& options, const std::string& value) {
 std::string apply_contact_sheet(HostOptions& options, const std::string& value) {
   if (lowercase_extension(value) != ".png")
     return "--contact-sheet takes a file name ending in .png, not '" + value + "'";
+  if (!png_encoder_built_in()) return "--contact-sheet: kemu is built without PNG";
   options.contact_sheet = value;
   return {};
 }

@@ -1,6 +1,7 @@
 // The window backend's event loop: events are taken, and the picture refreshed, every few
 // milliseconds of a running script and at once whenever the script starts to wait.
 #include "platform/window/window_host.h"
+#include "platform/window/window_choice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -198,6 +199,15 @@ std::unique_ptr<SdlWindow> open_window_if_wanted(const HostOptions& options) {
       {options.scale, options.aspect, palette_colours(options.palette), options.fullscreen}, error);
   if (!window) std::fprintf(stderr, "kemu: %s; running headless\n", error.c_str());
   return window;
+}
+
+std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& options,
+                                               std::vector<TypedKey>& typed_keys,
+                                               FilePointer& console_log) {
+  std::unique_ptr<SdlWindow> window = open_window_if_wanted(options);
+  if (!window) return nullptr;
+  return std::make_unique<WindowHost>(options, std::move(typed_keys), std::move(console_log),
+                                      std::move(window));
 }
 
 }  // namespace kemu::platform
