@@ -49,14 +49,18 @@ std::unique_ptr<ShowRecording> open_recording(const std::filesystem::path&, cons
   return nullptr;
 }
 
+namespace import {
+
 PictureRead read_png(std::string_view) {
-  return {.error = "kemu is built without PNG"};
+  return {.picture = std::nullopt, .error = "kemu is built without PNG"};
 }
 PictureRead read_jpeg(std::string_view) {
-  return {.error = "kemu is built without JPEG"};
+  return {.picture = std::nullopt, .error = "kemu is built without JPEG"};
 }
 PictureRead read_gif(std::string_view) {
-  return {.error = "kemu is built without GIF"};
+  return {.picture = std::nullopt, .error = "kemu is built without GIF"};
 }
+
+}  // namespace import
 
 }  // namespace kemu::platform
