@@ -202,7 +202,9 @@ CaseRun run_case(const fs::path& case_dir, const fs::path& out, bool built_in_pr
   const fs::path work = out / "work";
   fs::create_directories(work);
   if (fs::exists(case_dir / "input")) {
-    fs::copy(case_dir / "input", work, fs::copy_options::recursive);
+    // Links stay links, so a case can hold one that leads out of its folder.
+    fs::copy(case_dir / "input", work,
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
   }
   const std::vector<std::string> program = read_lines(case_dir / "program");
   std::vector<std::string> arguments = {KEMU_BINARY, "--headless", "--clock=virtual",

@@ -14,6 +14,7 @@
 #include "core/program.h"
 #include "core/return_stack.h"
 #include "core/trace.h"
+#include "host/programs.h"
 #include "host/timing.h"
 #include "host/tune.h"
 #include "platform/host.h"
@@ -58,6 +59,7 @@ struct Interpreter {
   LoopStack loops;
   host::TimingState timing;
   host::SoundState sound;
+  host::ProgramsState programs;
   vars::SharedServiceServer service{host.shared_channels()};
   vars::VariableStore variables;
   vars::FileList file_list;

@@ -103,6 +103,7 @@ int prepare_and_run(Interpreter& interpreter, std::string_view file_name) {
   }
   interpreter.returns.clear();
   interpreter.loops.clear();
+  interpreter.programs.refused_lines.clear();
   const int status = compile_and_run(interpreter, file_name);
   release_run(interpreter, saved_video_mode);
   return status;
@@ -144,6 +145,14 @@ bool usage_only(std::span<const std::string> arguments, std::size_t names_from) 
     if (is_usage_switch(arguments[at])) return true;
   }
   return false;
+}
+
+std::optional<std::string> first_script_name(std::span<const std::string> arguments,
+                                             std::size_t names_from) {
+  for (std::size_t at = 0; at < arguments.size(); ++at) {
+    if (at >= names_from || !is_switch(arguments[at])) return arguments[at];
+  }
+  return std::nullopt;
 }
 
 int run_script(Interpreter& interpreter, std::string_view file_name) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ std::vector<std::string> script_names(std::span<const std::string> arguments,
 
 // Whether the usage switch comes before any script name, so that nothing would run.
 bool usage_only(std::span<const std::string> arguments, std::size_t names_from);
+
+// The first script name among the arguments; none when the default script would run.
+std::optional<std::string> first_script_name(std::span<const std::string> arguments,
+                                             std::size_t names_from);
 
 // Prepares the machine, compiles and runs one script and restores everything: 0 to go
 // on with the next name, -1 to stop (Ctrl-Break, or a failed preparation).

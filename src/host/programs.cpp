@@ -69,14 +69,30 @@ std::optional<std::string> command_interpreter(platform::Host& host, std::string
   return find_program(host, own_name);
 }
 
+// Under --safe the statement runs nothing: that is said on standard error once per line of
+// the script and run, and the script goes on as after a failed start. No fault: the exit
+// status stays as it is.
+void refuse(core::Interpreter& interpreter, std::string_view keyword) {
+  const std::uint16_t line = interpreter.current_line();
+  if (!interpreter.programs.refused_lines.insert(line).second) return;
+  const std::string message = std::string(keyword) + " is refused under --safe";
+  interpreter.host.standard_error(
+      core::diagnostic_line({interpreter.errors.script_name(), line, message}));
+}
+
 // A built-in program, where the host lets one serve, else the program file the first word
-// names.
-void start_program(platform::Host& host, const std::vector<std::string>& words) {
+// names (none under --safe).
+void start_program(core::Interpreter& interpreter, const std::vector<std::string>& words) {
+  platform::Host& host = interpreter.host;
   if (host.built_in_programs_serve()) {
     if (const platform::BuiltInProgram* built_in = platform::find_built_in_program(words[0])) {
       host.run_built_in(*built_in, words);
       return;
     }
+  }
+  if (host.programs_refused()) {
+    refuse(interpreter, "child");
+    return;
   }
   if (const std::optional<std::string> program = find_program(host, words[0]))
     host.run_program(*program, words);
@@ -101,6 +117,10 @@ int compile_command(core::Interpreter& interpreter, std::uint16_t line_number,
 // An empty text leaves out the switch: the command interpreter then runs interactively
 // until the user leaves it. A command interpreter that cannot be started is passed over.
 const core::ProgramNode* run_system(core::Interpreter& interpreter) {
+  if (interpreter.host.programs_refused()) {
+    refuse(interpreter, "system");
+    return interpreter.current_node->next;
+  }
   const std::string& text = command_text(interpreter);
   std::string own_name;
   if (const std::optional<std::string> shell = command_interpreter(interpreter.host, own_name)) {
@@ -114,7 +134,7 @@ const core::ProgramNode* run_system(core::Interpreter& interpreter) {
 // No shell sees the words; a program that cannot be found or started is passed over.
 const core::ProgramNode* run_child(core::Interpreter& interpreter) {
   const std::vector<std::string> words = split_words(command_text(interpreter));
-  if (!words.empty()) start_program(interpreter.host, words);
+  if (!words.empty()) start_program(interpreter, words);
   return interpreter.current_node->next;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,11 @@ namespace kemu::host {
 constexpr std::size_t max_command_length = 79;
 // A program receives at most this many words, its own name included.
 constexpr std::size_t max_program_words = 63;
+
+// What system and child keep over a script's run: the lines whose refusal (--safe) was said.
+struct ProgramsState {
+  std::set<std::uint16_t> refused_lines;
+};
 
 // The rest of the line after the keyword, as written: blanks, letter case, quotes and any
 // comment text kept.

@@ -32,6 +32,9 @@ int run(kemu::platform::HostOptions options, const kemu::platform::CommandLine& 
     options.headless = true;
     options.mute = true;
   }
+  if (options.safe)
+    kemu::platform::mount_first_script_directory(
+        options, kemu::core::first_script_name(command_line.arguments, command_line.names_from));
   kemu::platform::HostStart start = kemu::platform::make_host(options);
   if (!start.host) {
     std::fprintf(stderr, "kemu: %s\n", start.error.c_str());

@@ -54,7 +54,8 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
                output_failures_),
       speaker_(options, clock_, output_failures_),
       files_(absolute_mounts(options)),
-      built_in_programs_serve_(options.built_in_programs),
+      built_in_programs_serve_(options.built_in_programs || options.safe),
+      programs_refused_(options.safe),
       screenshot_pattern_(options.screenshot),
       capture_directory_(options.capture_dir ? start_directory_.path() / *options.capture_dir
                                              : start_directory_.path()),
@@ -65,7 +66,15 @@ HeadlessHost::HeadlessHost(const HostOptions& options, std::vector<TypedKey> typ
   if (options.slides || options.contact_sheet)
     slides_.emplace(options.slides, options.contact_sheet, start_directory_.path(),
                     output_failures_);
+  // After the output files are opened: their names are the command line's.
+  if (options.safe) confine_files();
   poll_hooks_ = recorder_ || max_time_us_;
+}
+
+// A script starts on a drive: in C:\ when kemu's working directory lies on none.
+void HeadlessHost::confine_files() {
+  files_.confine();
+  if (!files_.current_directory_name()) files_.change_directory("C:\\");
 }
 
 HeadlessHost::~HeadlessHost() {
@@ -221,9 +230,12 @@ FilePointer HeadlessHost::open_file(std::string_view dos_name, FileMode mode) {
   return files_.open(dos_name, mode);
 }
 
+// A relative host path is taken from the working directory, or under --safe, which may
+// have left it for C:\, from the directory kemu started in.
 FilePointer HeadlessHost::open_script(std::string_view name) {
   ctrl_break_since_script_opened_ = break_flag_;
-  const std::filesystem::path host_path{std::string(name)};
+  const std::filesystem::path host_path =
+      programs_refused_ ? start_directory_.path() / std::string(name) : std::filesystem::path(name);
   std::error_code error;
   if (!name.empty() && std::filesystem::is_regular_file(host_path, error)) {
     if (FilePointer file{std::fopen(host_path.c_str(), "rb")}) return file;

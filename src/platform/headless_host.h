@@ -100,6 +100,7 @@ class HeadlessHost : public Host {
   void run_program(const std::string& host_path,
                    const std::vector<std::string>& arguments) override;
   bool built_in_programs_serve() override { return built_in_programs_serve_; }
+  bool programs_refused() override { return programs_refused_; }
   void run_built_in(const BuiltInProgram& program,
                     const std::vector<std::string>& arguments) override;
 
@@ -161,6 +162,8 @@ class HeadlessHost : public Host {
   bool last_script_met_ctrl_break() const { return ctrl_break_since_script_opened_; }
 
  private:
+  // --safe: the DOS drives are confined to the mounted directories.
+  void confine_files();
   void run_poll_hooks();
   // Lets the interpreter count down the polls before the next key, frame or deadline is due;
   // none while the break flag is up or a signal waits, or on the real clock when a poll
@@ -208,6 +211,7 @@ class HeadlessHost : public Host {
   std::string file_error_;
   std::unique_ptr<ProgramRunner> runner_ = std::make_unique<LinuxProgramRunner>();
   bool built_in_programs_serve_;
+  bool programs_refused_;
   std::optional<std::string> screenshot_pattern_;
   HeldDirectory start_directory_;
   std::filesystem::path capture_directory_;

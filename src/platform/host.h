@@ -172,6 +172,9 @@ class Host {
   // Whether a program word that names a built-in program (platform/programs/
   // built_in_programs.h) starts that one, in place of any program file.
   virtual bool built_in_programs_serve() = 0;
+  // Whether system and child are refused (--safe): they start no program file and no command
+  // interpreter; only a built-in program runs.
+  virtual bool programs_refused() = 0;
   // Runs the built-in program with `arguments` (its own name first) in this process, on the
   // host's DOS files and shared variable service, and waits until it ends.
   virtual void run_built_in(const BuiltInProgram& program,

@@ -5,19 +5,23 @@
 # would stop it only at --max-time), when the run did not end with "thankyou" or when the
 # recording is no GIF. So the tour keeps working as the language changes; the virtual
 # clock makes the minute-long show instant.
-#   check_tour.sh KEMU ZORVA_DIR TOUR_DIR WORK_DIR
+# Options after the four arguments go to kemu: with --safe the tour runs without its
+# greeting by the hour (system is refused; the built-in reader finds no hour.txt).
+#   check_tour.sh KEMU ZORVA_DIR TOUR_DIR WORK_DIR [KEMU_OPTION ...]
 set -u
 kemu=$(realpath "$1") zorva_dir=$(realpath "$2") tour=$(realpath "$3") work=$4
+shift 4
 
 rm -rf "$work"
 mkdir -p "$work"
 work=$(realpath "$work")
 cp -r "$tour" "$work/tour"
 cd "$work/tour" || exit 1
-rm -f tour.val
+rm -f tour.val hour.txt
 
 PATH="$zorva_dir:$PATH" "$kemu" --headless --clock=virtual --max-time=600 --console=off \
-  --console-log="$work/console.log" --record="$work/tour.gif" --sound-log="$work/sound.log" tour.kem 2>"$work/stderr.txt"
+  --console-log="$work/console.log" --record="$work/tour.gif" --sound-log="$work/sound.log" "$@" \
+  tour.kem 2>"$work/stderr.txt"
 status=$?
 failed=0
 fail() { echo "tour: $*"; failed=1; }

@@ -179,9 +179,10 @@ std::optional<fs::path> find_entry(CaseIndex& index, const fs::path& directory,
 }
 
 // Moves `location` through one directory component; false when there is no such directory.
-bool enter(CaseIndex& index, Location& location, const std::string& component) {
+// ".." stays at the drive's root, or names nothing there when `confined`.
+bool enter(CaseIndex& index, Location& location, const std::string& component, bool confined) {
   if (component == "..") {
-    if (location.depth == 0) return true;  // never above the drive's root
+    if (location.depth == 0) return !confined;
     location.directory = parent_of(location.directory);
     --location.depth;
     return true;
@@ -196,9 +197,9 @@ bool enter(CaseIndex& index, Location& location, const std::string& component) {
 
 // The existing file or directory `component` names within `location`.
 std::optional<fs::path> existing_entry(CaseIndex& index, Location location,
-                                       const std::string& component) {
+                                       const std::string& component, bool confined) {
   if (!is_navigation(component)) return find_entry(index, location.directory, component);
-  if (!enter(index, location, component)) return std::nullopt;
+  if (!enter(index, location, component, confined)) return std::nullopt;
   return location.directory;
 }
 
@@ -265,22 +266,27 @@ std::optional<DosFileSystem::Parent> DosFileSystem::locate_parent(std::string_vi
   Location location = located(*start, mounts_.at(drive));
   for (auto component = name->components.begin(); component + 1 != name->components.end();
        ++component) {
-    if (!enter(case_index_, location, *component)) return std::nullopt;
+    if (!enter(case_index_, location, *component, confined_)) return std::nullopt;
   }
+  if (!reachable(location.directory)) return std::nullopt;
   return Parent{drive, std::move(location), std::move(name->components.back())};
 }
 
 std::optional<fs::path> DosFileSystem::find_existing(std::string_view dos_name) const {
   const std::optional<Parent> parent = locate_parent(dos_name, NameUse::file);
   if (!parent) return std::nullopt;
-  return existing_entry(case_index_, parent->location, parent->last);
+  std::optional<fs::path> entry =
+      existing_entry(case_index_, parent->location, parent->last, confined_);
+  if (entry && !reachable(*entry)) return std::nullopt;
+  return entry;
 }
 
 std::optional<fs::path> DosFileSystem::path_for_create(std::string_view dos_name) const {
   const std::optional<Parent> parent = locate_parent(dos_name, NameUse::file);
   if (!parent || is_navigation(parent->last)) return std::nullopt;
   const fs::path& directory = parent->location.directory;
-  if (auto existing = find_entry(case_index_, directory, parent->last)) return existing;
+  if (auto existing = find_entry(case_index_, directory, parent->last))
+    return reachable(*existing) ? existing : std::nullopt;
   return directory / host_name_for(parent->last);
 }
 
@@ -302,7 +308,14 @@ FilePointer DosFileSystem::open(std::string_view dos_name, FileMode mode) const 
 std::vector<FoundFile> DosFileSystem::find_files(std::string_view dos_pattern) const {
   const std::optional<Parent> parent = locate_parent(dos_pattern, NameUse::search_pattern);
   if (!parent || parent->last.empty()) return {};
-  return search_directory(parent->location.directory, parent->last);
+  std::vector<FoundFile> found = search_directory(parent->location.directory, parent->last);
+  if (confined_) {
+    std::erase_if(found, [this, &parent](const FoundFile& file) {
+      const auto entry = find_entry(case_index_, parent->location.directory, file.name);
+      return !entry || !reachable(*entry);
+    });
+  }
+  return found;
 }
 
 bool DosFileSystem::select_drive(int drive) {
@@ -327,11 +340,22 @@ bool DosFileSystem::change_directory(std::string_view dos_path) {
   const std::optional<Parent> parent = locate_parent(dos_path, NameUse::file);
   if (!parent) return false;
   const std::optional<fs::path> target =
-      existing_entry(case_index_, parent->location, parent->last);
-  if (!target || !is_directory_entry(*target)) return false;
+      existing_entry(case_index_, parent->location, parent->last, confined_);
+  if (!target || !is_directory_entry(*target) || !reachable(*target)) return false;
   if (parent->drive == current_drive_) return enter_working_directory(*target);
   remembered_[parent->drive] = *target;
   return true;
+}
+
+// Links resolved, the entry must lie in a mounted directory.
+bool DosFileSystem::reachable(const fs::path& path) const {
+  if (!confined_) return true;
+  std::error_code error;
+  const fs::path resolved = fs::weakly_canonical(path, error);
+  if (error) return false;
+  return std::ranges::any_of(mounts_, [&resolved](const auto& mount) {
+    return components_below(resolved, mount.second).has_value();
+  });
 }
 
 std::string DosFileSystem::current_directory_text() const {

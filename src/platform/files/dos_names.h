@@ -54,6 +54,11 @@ class DosFileSystem {
   // reported once, as the entry that name opens. Empty when the directory does not exist.
   std::vector<FoundFile> find_files(std::string_view dos_pattern) const;
 
+  // From now on no name reaches outside the mounted directories: ".." at a drive's root names
+  // nothing (in place of the root), and an entry whose links lead outside every mounted
+  // directory is not there (a search passes over it).
+  void confine() { confined_ = true; }
+
   // The current drive: 0 for A:, 1 for B: and so on.
   int current_drive() const { return current_drive_ - 'A'; }
 
@@ -88,11 +93,14 @@ class DosFileSystem {
   // current directory ("." for the current drive: the working directory, reached relatively).
   // Nullopt for a drive without a mount.
   std::optional<std::filesystem::path> start_directory(char drive, bool from_root) const;
+  // True unless confined and `path`, its links resolved, lies outside every mount.
+  bool reachable(const std::filesystem::path& path) const;
 
   std::map<char, std::filesystem::path> mounts_;      // upper-case letter -> host directory
   std::map<char, std::filesystem::path> remembered_;  // current directories of other drives
   mutable CaseIndex case_index_;
   char current_drive_ = 'C';
+  bool confined_ = false;
 };
 
 }  // namespace kemu::platform

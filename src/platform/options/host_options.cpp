@@ -6,6 +6,7 @@
 #include "platform/capture/video_recorder.h"
 #include "platform/keys/key_script.h"
 #include "platform/options/text_file.h"
+#include "platform/system/own_path.h"
 
 #include <algorithm>
 #include <cctype>
@@ -357,6 +358,7 @@ constexpr FlagOptionRow flag_options[] = {
   {"--built-in-programs", &HostOptions::built_in_programs},
   {"--fullscreen",   &HostOptions::fullscreen},
   {"--hold",         &HostOptions::hold},
+  {"--safe",         &HostOptions::safe},
   {"--no-config",    &HostOptions::no_config},
   {"--print-config", &HostOptions::print_config},
   {"--check",        &HostOptions::check},
@@ -511,6 +513,16 @@ CommandLine parse_command_line(const std::vector<std::string>& arguments) {
   return command_line;
 }
 
+void mount_first_script_directory(HostOptions& options,
+                                  const std::optional<std::string>& first_script) {
+  if (options.mounts.contains('C')) return;
+  std::error_code error;
+  const std::filesystem::path script =
+      first_script ? std::filesystem::absolute(*first_script, error)
+                   : std::filesystem::path(own_executable_path().value_or("."));
+  options.mounts['C'] = error ? std::filesystem::path(".") : script.parent_path();
+}
+
 std::string host_options_help() {
   return R"(Usage: kemu [host options] [switches] [script ...]
        kemu --import PICTURE OUT.pcx [import options]
@@ -611,6 +623,11 @@ Host options (an option's value follows it as --opt=VALUE or as the next word;
                         some; other host options are ignored)
   --format=gcc|json     how --check writes its findings: FILE:LINE: error|warning:
                         MESSAGE lines (default), or one JSON array
+  --safe                for scripts from elsewhere: system and child run nothing
+                        (child zorva runs the built-in reader), each refusal
+                        said on stderr; C: is the first script's directory
+                        unless mounted, and no name reaches outside the mounted
+                        directories (no .. above a root, no link leading out)
   --help                print this text
   --version             print the version
 

@@ -73,6 +73,9 @@ struct HostOptions {
   // in this form.
   bool check = false;
   std::string check_format = "gcc";
+  // For scripts from elsewhere: system and child run nothing (child zorva runs the built-in
+  // reader), and the DOS drives are confined to the mounted directories.
+  bool safe = false;
   bool show_help = false;
   bool show_version = false;
   // What the command line alone asks: which config file to read, and whether to print the
@@ -116,6 +119,12 @@ bool host_option_for_command_line_only(std::string_view name);
 std::string apply_host_option(HostOptions& options, const OptionSetting& setting);
 // The known option a mistyped name most likely meant, if one is close enough.
 std::optional<std::string_view> nearest_host_option(std::string_view name);
+
+// --safe: unless C: is mounted, C: is the directory of the first script, its name a host
+// path as the command line gives it, or kemu's own directory (where the default script
+// lies) when no script is named.
+void mount_first_script_directory(HostOptions& options,
+                                  const std::optional<std::string>& first_script);
 
 // The text that --help prints.
 std::string host_options_help();
