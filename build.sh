@@ -6,6 +6,10 @@
 #   ./build.sh test                 install what is missing, build, run every test; then
 #                                   the minimal build (-DKEMU_MINIMAL=ON) and its tests
 #   ./build.sh test --sanitize      the same under AddressSanitizer and UBSan
+#   ./build.sh web                  build the web player with Debian's emscripten into
+#                                   build-web/ (kemu.js, kemu.wasm, index.html)
+#   ./build.sh test-web             build it and the native kemu, and play shows in Debian's
+#                                   chromium (puppeteer-core from npm) against the native runs
 #   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
 #                                   for SECONDS (default 25) from the seed corpus
 #   ./build.sh package              build for /usr and make the Debian package
@@ -23,6 +27,9 @@ program_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-misaki libsdl2
                   pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
                   libswresample-dev)
 package_packages=("${program_packages[@]}" dpkg-dev lintian)
+# The web player's build, and what its browser tests add.
+web_packages=(cmake make emscripten)
+web_test_packages=("${web_packages[@]}" chromium nodejs)
 
 # Installs those of the packages named (all of the test set-up by default) that are missing.
 install_missing_packages() {
@@ -72,6 +79,14 @@ run_fuzzer() {
   return "$status"
 }
 
+# Debian's emscripten: its optimiser finds its node modules under /usr/share/nodejs, and
+# its system libraries are the ones Debian prebuilt (no ports: they would be downloaded).
+build_web() {
+  NODE_PATH=/usr/share/nodejs emcmake cmake -S . -B build-web -DKEMU_WEB=ON \
+    -DCMAKE_BUILD_TYPE=Release >/dev/null
+  NODE_PATH=/usr/share/nodejs cmake --build build-web -j "$(nproc)" --target kemu
+}
+
 command=${1:-}
 case "$command" in
   tour)
@@ -93,6 +108,19 @@ case "$command" in
       ctest --test-dir build-minimal --output-on-failure
     fi
     ;;
+  web)
+    install_missing_packages "${web_packages[@]}"
+    build_web
+    ;;
+  test-web)
+    install_missing_packages "${web_test_packages[@]}" "${program_packages[@]}"
+    # npm comes with Debian's package of that name, or with a nodejs that brings its own.
+    command -v npm >/dev/null || install_missing_packages npm
+    build_web
+    configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKEMU_TESTS=OFF
+    (cd tests/web && npm ci --no-audit --no-fund --loglevel=error)
+    node tests/web/web_player_test.mjs build-web build/kemu .
+    ;;
   fuzz)
     install_missing_packages
     configure_and_build build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
@@ -112,7 +140,7 @@ case "$command" in
     printf 'The Debian package is %s\n' "$deb"
     ;;
   *)
-    echo "usage: $0 tour | test [--sanitize] | fuzz [SECONDS] | package" >&2
+    echo "usage: $0 tour | test [--sanitize] | web | test-web | fuzz [SECONDS] | package" >&2
     exit 2
     ;;
 esac

@@ -353,7 +353,7 @@ bool DosFileSystem::reachable(const fs::path& path) const {
   std::error_code error;
   const fs::path resolved = fs::weakly_canonical(path, error);
   if (error) return false;
-  return std::ranges::any_of(mounts_, [&resolved](const auto& mount) {
+  return std::any_of(mounts_.begin(), mounts_.end(), [&resolved](const auto& mount) {
     return components_below(resolved, mount.second).has_value();
   });
 }

@@ -8,14 +8,8 @@
 #include "platform/capture/video_recorder.h"
 #include "platform/import/picture.h"
 #include "platform/sound/live_audio.h"
-#include "platform/window/window_choice.h"
 
 namespace kemu::platform {
-
-std::unique_ptr<HeadlessHost> open_window_host(const HostOptions&, std::vector<TypedKey>&,
-                                               FilePointer&) {
-  return nullptr;
-}
 
 struct LiveAudio::Device {};
 

@@ -1,0 +1,137 @@
+// The web backend: presents the headless machine on the page and takes the page's keys.
+#include "platform/web/web_host.h"
+
+#include <emscripten.h>
+
+#include "platform/capture/screenshot.h"
+#include "platform/window/window_choice.h"
+
+namespace kemu::platform {
+
+namespace {
+
+// How often a computing script lets the page paint and take keys: a frame at 60 Hz.
+constexpr double breath_interval_ms = 16;
+// The longest single sleep of a wait, so that keys and the Break button are seen soon.
+constexpr int longest_wait_ms = 16;
+
+WebHost* running_host = nullptr;
+// The screen when the last run ended, for the page to ask after the end.
+std::string final_screen_pbm;
+
+std::uint32_t packed(Rgb colour) {
+  return (std::uint32_t{colour.red} << 16) | (std::uint32_t{colour.green} << 8) | colour.blue;
+}
+
+}  // namespace
+
+// The page paints the screen's bits in the two colours (0xRRGGBB) when it defines
+// Module.kemuPresent.
+EM_JS(void, kemu_web_present, (const std::uint8_t* bits, int bytes, int clear, int set), {
+  if (Module.kemuPresent) Module.kemuPresent(HEAPU8.subarray(bits, bits + bytes), clear, set);
+});
+
+WebHost::WebHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
+                 FilePointer console_log)
+    : HeadlessHost(options, std::move(typed_keys), std::move(console_log)),
+      palette_(palette_colours(options.palette)) {
+  running_host = this;
+  want_poll_hooks();
+}
+
+WebHost::~WebHost() {
+  present();
+  final_screen_pbm = screenshot_pbm();
+  running_host = nullptr;
+}
+
+bool WebHost::queue_key(std::string_view name) {
+  KeyScript parsed = parse_key_script(name);
+  if (!parsed.error.empty() || parsed.keys.size() != 1) return false;
+  queued_.push_back(parsed.keys.front());
+  return true;
+}
+
+std::string WebHost::screenshot_pbm() const {
+  return encode_pbm(screen());
+}
+
+bool WebHost::take_queued_keys() {
+  const bool news = !queued_.empty();
+  while (!queued_.empty()) {
+    const TypedKey key = queued_.front();
+    queued_.pop_front();
+    if (key.ctrl_break)
+      press_ctrl_break();
+    else
+      type_host_key(key.key_word);
+  }
+  return news;
+}
+
+void WebHost::present() {
+  kemu_web_present(screen().data(), static_cast<int>(screen().size()),
+                   static_cast<int>(packed(palette_.clear)),
+                   static_cast<int>(packed(palette_.set)));
+}
+
+bool WebHost::breathe(int ms) {
+  present();
+  emscripten_sleep(static_cast<unsigned>(ms));
+  next_breath_ms_ = emscripten_get_now() + breath_interval_ms;
+  return take_queued_keys();
+}
+
+void WebHost::after_poll() {
+  if (emscripten_get_now() < next_breath_ms_) return;
+  breathe(0);
+}
+
+void WebHost::before_idle() {
+  take_queued_keys();
+  present();
+}
+
+void WebHost::sleep_real_until(std::int64_t wake_us) {
+  for (;;) {
+    const std::int64_t left_ms = (wake_us - now_us() + 999) / 1000;
+    if (left_ms <= 0 || breathe(static_cast<int>(std::min<std::int64_t>(left_ms, longest_wait_ms))))
+      return;
+  }
+}
+
+void WebHost::await_news() {
+  while (!breathe(longest_wait_ms)) {
+  }
+}
+
+// The page is this build's window: every run shows on it.
+std::unique_ptr<HeadlessHost> open_window_host(const HostOptions& options,
+                                               std::vector<TypedKey>& typed_keys,
+                                               FilePointer& console_log) {
+  return std::make_unique<WebHost>(options, std::move(typed_keys), std::move(console_log));
+}
+
+}  // namespace kemu::platform
+
+// What the page calls, also while a script waits.
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int kemu_web_key(const char* name) {
+  return kemu::platform::running_host && kemu::platform::running_host->queue_key(name);
+}
+
+// The PBM's bytes in a buffer that stays until the next call; its length in `length`.
+EMSCRIPTEN_KEEPALIVE const char* kemu_web_screenshot_pbm(int* length) {
+  static std::string shot;
+  shot = kemu::platform::running_host ? kemu::platform::running_host->screenshot_pbm()
+                                      : kemu::platform::final_screen_pbm;
+  *length = static_cast<int>(shot.size());
+  return shot.data();
+}
+
+// Writes out what the console and sound logs hold so far, so that the page can read them.
+EMSCRIPTEN_KEEPALIVE void kemu_web_flush() {
+  std::fflush(nullptr);
+}
+}

@@ -1,0 +1,47 @@
+// The web backend: the headless machine shown on the player page's canvas, with keys from
+// the page and waits that hand the browser its turn (Asyncify), so painting, keys and sound
+// go on while a script waits.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+
+#include "platform/headless_host.h"
+#include "platform/shared/in_process_channels.h"
+
+namespace kemu::platform {
+
+class WebHost final : public HeadlessHost {
+ public:
+  WebHost(const HostOptions& options, std::vector<TypedKey> typed_keys, FilePointer console_log);
+  ~WebHost() override;
+
+  // A key from the page, NAME as one item of a key script ("a", "enter", "ctrl-break");
+  // false when NAME is none.
+  bool queue_key(std::string_view name);
+  // The screen as --screenshot=x.pbm writes it now.
+  std::string screenshot_pbm() const;
+  // Variables are shared with the built-in programs inside the page.
+  SharedChannels& shared_channels() override { return channels_; }
+
+ protected:
+  std::int64_t longest_quiet_stretch() const override { return quiet_stretch_polls; }
+  void after_poll() override;
+  void before_idle() override;
+  void sleep_real_until(std::int64_t wake_us) override;
+  void await_news() override;
+
+ private:
+  // Hands the page its turn for up to `ms` milliseconds; true when a key came meanwhile.
+  bool breathe(int ms);
+  bool take_queued_keys();
+  void present();
+
+  std::deque<TypedKey> queued_;
+  double next_breath_ms_ = 0;
+  Palette palette_;
+  InProcessSharedChannels channels_;
+};
+
+}  // namespace kemu::platform

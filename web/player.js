@@ -1,0 +1,263 @@
+// The player page: loads a show's files into kemu's memory, runs it, paints its screen and
+// offers the test interface window.kemu (done, screenshotPBM, console, soundLog, key).
+'use strict';
+
+(() => {
+  const params = new URLSearchParams(location.search);
+  const canvas = document.getElementById('screen');
+  const context = canvas.getContext('2d');
+  const picture = context.createImageData(640, 200);
+  const status = document.getElementById('status');
+  const messages = document.getElementById('messages');
+  const breakButton = document.getElementById('break');
+  const logDirectory = '/kemu-logs';
+  let module = null;
+  let heightFactor = 6 / 5;
+  let lastScreen = null;
+
+  let settle;
+  const done = new Promise((resolve) => { settle = resolve; });
+  let firstPicture = null;
+
+  function say(text) { status.textContent = text; }
+
+  // The biggest whole scale at which 640 x 200 LCD pixels fit the stage.
+  function fitCanvas() {
+    const full = document.fullscreenElement !== null;
+    const width = full ? innerWidth : innerWidth - 24;
+    const height = full ? innerHeight : innerHeight - 120;
+    const scale = Math.max(1, Math.floor(Math.min(width / 640, height / (200 * heightFactor))));
+    canvas.style.width = 640 * scale + 'px';
+    canvas.style.height = Math.round(200 * scale * heightFactor) + 'px';
+  }
+
+  // Paints the screen's bits (80 bytes a row, high bit first) in the two colours 0xRRGGBB.
+  function present(bits, clear, set) {
+    lastScreen = bits.slice();
+    const pixels = picture.data;
+    for (let i = 0; i < bits.length; i++) {
+      const byte = bits[i];
+      for (let bit = 0; bit < 8; bit++) {
+        const colour = byte & (0x80 >> bit) ? set : clear;
+        const at = (i * 8 + bit) * 4;
+        pixels[at] = colour >> 16;
+        pixels[at + 1] = (colour >> 8) & 255;
+        pixels[at + 2] = colour & 255;
+        pixels[at + 3] = 255;
+      }
+    }
+    context.putImageData(picture, 0, 0);
+    if (firstPicture === null) firstPicture = performance.now();
+  }
+
+  function readLog(name) {
+    if (!module) return new Uint8Array(0);
+    module._kemu_web_flush();
+    try { return module.FS.readFile(logDirectory + '/' + name); } catch (e) { return new Uint8Array(0); }
+  }
+
+  function screenshotPBM() {
+    if (!module) return new Uint8Array(0);
+    const lengthAt = module._malloc(4);
+    const at = module._kemu_web_screenshot_pbm(lengthAt);
+    const length = module.HEAP32[lengthAt >> 2];
+    module._free(lengthAt);
+    return module.HEAPU8.slice(at, at + length);
+  }
+
+  function key(name) {
+    if (!module) return false;
+    const bytes = new TextEncoder().encode(name + '\0');
+    const at = module._malloc(bytes.length);
+    module.HEAPU8.set(bytes, at);
+    const taken = module._kemu_web_key(at) === 1;
+    module._free(at);
+    return taken;
+  }
+
+  window.kemu = {
+    done,
+    screenshotPBM,
+    console: () => readLog('console.log'),
+    soundLog: () => new TextDecoder().decode(readLog('sound.log')),
+    key,
+    firstPictureMs: () => firstPicture,
+  };
+
+  // The files of the show at the address: DIR/files.json lists them relative to DIR.
+  async function filesFromServer(show) {
+    const slash = show.lastIndexOf('/');
+    const directory = slash < 0 ? '' : show.slice(0, slash + 1);
+    const listed = await (await fetch(directory + 'files.json')).json();
+    const files = [];
+    for (const name of listed) {
+      const response = await fetch(directory + name.split('/').map(encodeURIComponent).join('/'));
+      if (!response.ok) throw new Error(`cannot load ${name}: ${response.status}`);
+      files.push({ name, bytes: new Uint8Array(await response.arrayBuffer()) });
+    }
+    return { files, script: show.slice(slash + 1) };
+  }
+
+  // The arguments kemu runs with: the browser's rules (--safe), the logs the page reads,
+  // and the address's test settings.
+  function argumentsFor(script) {
+    const args = ['--safe', '--console=off', `--console-log=${logDirectory}/console.log`,
+                  `--sound-log=${logDirectory}/sound.log`,
+                  '--palette=' + document.getElementById('palette').value];
+    if (params.get('clock') === 'virtual') args.push('--clock=virtual');
+    if (params.has('keys')) args.push('--keys=' + params.get('keys'));
+    if (params.has('maxtime')) args.push('--max-time=' + params.get('maxtime'));
+    if (params.has('starttime')) args.push('--start-time=' + params.get('starttime'));
+    args.push(script);
+    return args;
+  }
+
+  async function play(show) {
+    say('Loading ' + show.script + ' ...');
+    module = await createKemu({
+      print: (line) => console.log(line),
+      printErr: (line) => { messages.textContent += line + '\n'; },
+      kemuPresent: present,
+      kemuEnded: (code) => finish(code),
+    });
+    const fs = module.FS;
+    fs.mkdir(logDirectory);
+    fs.mkdir('/show');
+    for (const file of show.files) {
+      let path = '/show';
+      const parts = file.name.split('/');
+      for (const part of parts.slice(0, -1)) {
+        path += '/' + part;
+        if (!fs.analyzePath(path).exists) fs.mkdir(path);
+      }
+      fs.writeFile(path + '/' + parts[parts.length - 1], file.bytes);
+    }
+    fs.chdir('/show');
+    breakButton.disabled = false;
+    say('Playing ' + show.script);
+    canvas.focus();
+    try {
+      module.callMain(argumentsFor(show.script));
+    } catch (error) {
+      if (!(error && error.name === 'ExitStatus')) throw error;
+    }
+  }
+
+  function finish(code) {
+    breakButton.disabled = true;
+    say(`${code === 0 ? 'Ended' : 'Ended with status ' + code}.`);
+    settle(code);
+  }
+
+  // A zip's files, read with the browser's own inflater (no library).
+  async function filesFromZip(blob) {
+    const data = new Uint8Array(await blob.arrayBuffer());
+    const view = new DataView(data.buffer);
+    let end = data.length - 22;
+    while (end >= 0 && view.getUint32(end, true) !== 0x06054b50) end--;
+    if (end < 0) throw new Error('not a zip file');
+    const count = view.getUint16(end + 10, true);
+    let at = view.getUint32(end + 16, true);
+    const files = [];
+    for (let i = 0; i < count; i++) {
+      const method = view.getUint16(at + 10, true);
+      const packedSize = view.getUint32(at + 20, true);
+      const nameLength = view.getUint16(at + 28, true);
+      const extra = view.getUint16(at + 30, true) + view.getUint16(at + 32, true);
+      const local = view.getUint32(at + 42, true);
+      const name = new TextDecoder().decode(data.subarray(at + 46, at + 46 + nameLength));
+      at += 46 + nameLength + extra;
+      if (name.endsWith('/')) continue;
+      const start = local + 30 + view.getUint16(local + 26, true) + view.getUint16(local + 28, true);
+      let bytes = data.subarray(start, start + packedSize);
+      if (method === 8) {
+        const stream = new Blob([bytes]).stream().pipeThrough(new DecompressionStream('deflate-raw'));
+        bytes = new Uint8Array(await new Response(stream).arrayBuffer());
+      }
+      files.push({ name, bytes });
+    }
+    return withScript(stripCommonFolder(files));
+  }
+
+  function stripCommonFolder(files) {
+    const first = files.length ? files[0].name.split('/')[0] + '/' : '';
+    if (first.length > 1 && files.every((file) => file.name.startsWith(first)))
+      return files.map((file) => ({ name: file.name.slice(first.length), bytes: file.bytes }));
+    return files;
+  }
+
+  // The show's script: the one .KEM file at the top, else the first in name order.
+  function withScript(files) {
+    const scripts = files.map((file) => file.name).filter((name) => /\.kem$/i.test(name)).sort();
+    const top = scripts.filter((name) => !name.includes('/'));
+    const script = top[0] || scripts[0];
+    if (!script) throw new Error('no .KEM script in it');
+    return { files, script };
+  }
+
+  async function filesFromPicked(list) {
+    const files = [];
+    for (const file of list)
+      files.push({ name: file.webkitRelativePath || file.name,
+                   bytes: new Uint8Array(await file.arrayBuffer()) });
+    return withScript(stripCommonFolder(files));
+  }
+
+  async function filesFromDrop(items) {
+    const files = [];
+    async function walk(entry, prefix) {
+      if (entry.isFile) {
+        const file = await new Promise((ok, fail) => entry.file(ok, fail));
+        files.push({ name: prefix + entry.name, bytes: new Uint8Array(await file.arrayBuffer()) });
+      } else if (entry.isDirectory) {
+        const reader = entry.createReader();
+        for (;;) {
+          const batch = await new Promise((ok, fail) => reader.readEntries(ok, fail));
+          if (!batch.length) break;
+          for (const child of batch) await walk(child, prefix + entry.name + '/');
+        }
+      }
+    }
+    const entries = [...items].map((item) => item.webkitGetAsEntry()).filter(Boolean);
+    if (entries.length === 1 && entries[0].isFile && /\.zip$/i.test(entries[0].name))
+      return filesFromZip(await new Promise((ok, fail) => entries[0].file(ok, fail)));
+    for (const entry of entries) await walk(entry, '');
+    return withScript(stripCommonFolder(files));
+  }
+
+  function start(loading) {
+    if (module) { location.reload(); return; }
+    loading.then(play).catch((error) => { say(String(error.message || error)); settle(2); });
+  }
+
+  document.getElementById('pick-folder').addEventListener('change', (event) =>
+    start(filesFromPicked(event.target.files)));
+  document.getElementById('pick-zip').addEventListener('change', (event) =>
+    start(filesFromZip(event.target.files[0])));
+  addEventListener('dragover', (event) => { event.preventDefault(); document.body.classList.add('dragging'); });
+  addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+  addEventListener('drop', (event) => {
+    event.preventDefault();
+    document.body.classList.remove('dragging');
+    start(filesFromDrop(event.dataTransfer.items));
+  });
+  breakButton.addEventListener('click', () => { key('ctrl-break'); canvas.focus(); });
+  document.getElementById('full-screen').addEventListener('click', () =>
+    document.getElementById('stage').requestFullscreen());
+  addEventListener('resize', fitCanvas);
+  document.addEventListener('fullscreenchange', fitCanvas);
+  fitCanvas();
+
+  const exported = document.querySelector('meta[name="kemu-show"]').content;
+  const show = params.get('show') || exported;
+  if (show) {
+    const loading = filesFromServer(show);
+    if (params.get('autostart') === '1') start(loading);
+    else {
+      say('Click or press a key to play ' + show);
+      const begin = () => { removeEventListener('keydown', begin); removeEventListener('click', begin); start(loading); };
+      addEventListener('keydown', begin);
+      addEventListener('click', begin);
+    }
+  }
+})();
