@@ -13,7 +13,6 @@
   const logDirectory = '/kemu-logs';
   let module = null;
   let heightFactor = 6 / 5;
-  let lastScreen = null;
 
   let settle;
   const done = new Promise((resolve) => { settle = resolve; });
@@ -31,9 +30,8 @@
     canvas.style.height = Math.round(200 * scale * heightFactor) + 'px';
   }
 
-  // Paints the screen's bits (80 bytes a row, high bit first) in the two colours 0xRRGGBB.
+  // Paints the screen's rows (80 bytes each, high bit first) in the two colours 0xRRGGBB.
   function present(bits, clear, set) {
-    lastScreen = bits.slice();
     const pixels = picture.data;
     for (let i = 0; i < bits.length; i++) {
       const byte = bits[i];
@@ -247,6 +245,7 @@
   addEventListener('resize', fitCanvas);
   document.addEventListener('fullscreenchange', fitCanvas);
   fitCanvas();
+  if (params.has('palette')) document.getElementById('palette').value = params.get('palette');
 
   const exported = document.querySelector('meta[name="kemu-show"]').content;
   const show = params.get('show') || exported;

@@ -14,6 +14,7 @@
 #include "platform/options/host_options.h"
 #include "platform/output_files.h"
 #include "platform/process_start.h"
+#include "platform/web_export/export_command.h"
 
 namespace {
 
@@ -95,6 +96,8 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (kemu::platform::import::import_requested(arguments))
     return kemu::platform::import::run_import(arguments);
+  if (kemu::platform::web_export::export_requested(arguments))
+    return kemu::platform::web_export::run_export(arguments);
   const kemu::platform::CommandLine command_line = kemu::platform::parse_command_line(arguments);
   if (!command_line.error.empty()) {
     std::fprintf(stderr, "kemu: %s\n", command_line.error.c_str());

@@ -120,6 +120,86 @@ async function sameRunsAsNative(browser, base) {
   }
 }
 
+// kemu --export-web writes a folder whose page plays the show without show= in its address.
+async function exportedFolderPlays(browser, base) {
+  const tour = path.join(sourceDir, 'examples/tour');
+  const exported = path.join(work, 'root', 'exported');
+  const run = spawnSync(nativeKemu, ['--export-web', exported, path.join(tour, 'tour.kem')]);
+  if (run.status !== 0) return fail(`--export-web ended with ${run.status}: ${run.stderr}`);
+  const copy = path.join(work, 'tour-copy');
+  fs.cpSync(tour, copy, { recursive: true });
+  const native = nativeRun({ script: 'tour.kem', keys: null }, copy);
+  const page = await browser.newPage();
+  await page.goto(`${base}/exported/index.html?clock=virtual&autostart=1`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  const status = await page.evaluate(() => window.kemu.done);
+  const pbm = Buffer.from(await page.evaluate(() => Array.from(window.kemu.screenshotPBM())));
+  const bytes = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console())));
+  await page.close();
+  if (status !== native.status || !pbm.equals(native.pbm) || !bytes.equals(native.console))
+    fail('the exported tour does not play as the native one');
+  else console.log('ok: the exported folder plays its show');
+}
+
+// Without a web build beside it (nor an installed one), --export-web says how to make one.
+function exportWithoutWebBuild() {
+  const bin = path.join(work, 'lonely', 'bin');
+  fs.mkdirSync(bin, { recursive: true });
+  fs.copyFileSync(nativeKemu, path.join(bin, 'kemu'));
+  fs.chmodSync(path.join(bin, 'kemu'), 0o755);
+  const run = spawnSync(path.join(bin, 'kemu'),
+                        ['--export-web', path.join(work, 'nowhere'), path.join(sourceDir, 'examples/tour/tour.kem')]);
+  const said = run.stderr.toString();
+  if (run.status !== 2 || !said.includes('./build.sh web') || fs.existsSync(path.join(work, 'nowhere')))
+    fail(`--export-web without a web build ended with ${run.status}, said: ${said}`);
+  else console.log('ok: --export-web without a web build says to build one');
+}
+
+// On the real clock a key ends a long wait, while the page goes on answering.
+async function keyEndsRealClockWait(browser, base) {
+  const dir = path.join(work, 'root', 'shows', 'waiting');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'w.kem'), 'a=1\ndebug a\nwait 30000\na=2\ndebug a\n');
+  fs.writeFileSync(path.join(dir, 'files.json'), '["w.kem"]');
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?show=shows/waiting/w.kem&autostart=1`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('a=1'));
+  const before = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
+  await page.evaluate(() => window.kemu.key('x'));
+  const status = await page.evaluate(() => window.kemu.done);
+  const after = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
+  await page.close();
+  if (status !== 0 || before.includes('a=2') || !after.includes('a=2'))
+    fail(`a key did not end the real-clock wait (status ${status}, console ${JSON.stringify(after)})`);
+  else console.log('ok: a key ends a real-clock wait');
+}
+
+// The canvas shows the screen's pixels in the palette the address chose.
+async function canvasShowsThePalette(browser, base) {
+  const name = 'screen/drawing_with_the_pen';
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?show=shows/${name}/t.kem&clock=virtual&autostart=1&palette=green`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.evaluate(() => window.kemu.done);
+  const mismatches = await page.evaluate(() => {
+    const pbm = window.kemu.screenshotPBM();
+    const header = 'P4\n640 200\n'.length;
+    const pixels = document.getElementById('screen').getContext('2d').getImageData(0, 0, 640, 200).data;
+    let wrong = 0;
+    for (let i = 0; i < 640 * 200; i++) {
+      const lit = (pbm[header + (i >> 3)] & (0x80 >> (i & 7))) !== 0;
+      // The green palette: lit pixels 33FF33, the others black.
+      const expected = lit ? [0x33, 0xff, 0x33] : [0, 0, 0];
+      if (expected.some((value, channel) => pixels[i * 4 + channel] !== value)) wrong++;
+    }
+    return wrong;
+  });
+  await page.close();
+  if (mismatches) fail(`the canvas differs from the screen in ${mismatches} pixels`);
+  else console.log('ok: the canvas shows the screen in the chosen palette');
+}
+
 const root = path.join(work, 'root');
 fs.mkdirSync(root);
 for (const file of ['index.html', 'player.js', 'player.css', 'kemu.js', 'kemu.wasm'])
@@ -129,6 +209,10 @@ const base = `http://127.0.0.1:${server.address().port}`;
 const browser = await puppeteer.launch(launchOptions());
 try {
   await sameRunsAsNative(browser, base);
+  await exportedFolderPlays(browser, base);
+  exportWithoutWebBuild();
+  await keyEndsRealClockWait(browser, base);
+  await canvasShowsThePalette(browser, base);
 } finally {
   await browser.close();
   server.close();

@@ -70,8 +70,12 @@ bool WebHost::take_queued_keys() {
 }
 
 void WebHost::present() {
-  kemu_web_present(screen().data(), static_cast<int>(screen().size()),
-                   static_cast<int>(packed(palette_.clear)),
+  // The screen's two banks hold alternate rows; the page gets them in order, as a PBM has them.
+  frame_.clear();
+  for (int row = 0; row < screen_height_px; ++row)
+    frame_ += screen_row(screen(), row);
+  kemu_web_present(reinterpret_cast<const std::uint8_t*>(frame_.data()),
+                   static_cast<int>(frame_.size()), static_cast<int>(packed(palette_.clear)),
                    static_cast<int>(packed(palette_.set)));
 }
 

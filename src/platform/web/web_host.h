@@ -42,6 +42,7 @@ class WebHost final : public HeadlessHost {
   double next_breath_ms_ = 0;
   Palette palette_;
   InProcessSharedChannels channels_;
+  std::string frame_;
 };
 
 }  // namespace kemu::platform
