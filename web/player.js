@@ -14,6 +14,29 @@
   let module = null;
   let heightFactor = 6 / 5;
 
+  // The speaker: an AudioContext made at the first click or key (the autoplay rule), on
+  // which kemu's samples are queued one after another, a little ahead of the present.
+  const soundLead = 0.05;
+  let audio = null;
+  let soundCursor = 0;
+  function startAudio() {
+    if (audio || !window.AudioContext) return;
+    audio = new AudioContext();
+  }
+  function queueSound(samples) {
+    if (!audio) return;
+    const buffer = audio.createBuffer(1, samples.length, audio.sampleRate);
+    buffer.copyToChannel(samples, 0);
+    const source = audio.createBufferSource();
+    source.buffer = buffer;
+    source.connect(audio.destination);
+    soundCursor = Math.max(soundCursor, audio.currentTime + soundLead);
+    source.start(soundCursor);
+    soundCursor += samples.length / audio.sampleRate;
+  }
+  addEventListener('pointerdown', startAudio, true);
+  addEventListener('keydown', startAudio, true);
+
   let settle;
   const done = new Promise((resolve) => { settle = resolve; });
   let firstPicture = null;
@@ -73,6 +96,18 @@
     return taken;
   }
 
+  // A key press on the page, taken as the window takes keys (its tables, in kemu).
+  function pageKey(event) {
+    if (!module || event.isComposing) return;
+    const bytes = new TextEncoder().encode(event.key + '\0');
+    const at = module._malloc(bytes.length);
+    module.HEAPU8.set(bytes, at);
+    const modifiers = (event.shiftKey ? 1 : 0) | (event.ctrlKey ? 2 : 0) | (event.altKey ? 4 : 0);
+    if (module._kemu_web_page_key(at, modifiers) === 1) event.preventDefault();
+    module._free(at);
+  }
+  canvas.addEventListener('keydown', pageKey);
+
   window.kemu = {
     done,
     screenshotPBM,
@@ -116,6 +151,8 @@
       print: (line) => console.log(line),
       printErr: (line) => { messages.textContent += line + '\n'; },
       kemuPresent: present,
+      kemuSampleRate: () => (audio ? audio.sampleRate : 0),
+      kemuSound: queueSound,
       kemuEnded: (code) => finish(code),
     });
     const fs = module.FS;

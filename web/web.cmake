@@ -13,8 +13,8 @@ target_link_options(kemu PRIVATE
   -sINVOKE_RUN=0
   -sALLOW_MEMORY_GROWTH=1
   -sFORCE_FILESYSTEM=1
-  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','HEAPU8','HEAP32']"
-  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_kemu_web_key','_kemu_web_screenshot_pbm','_kemu_web_flush']")
+  "-sEXPORTED_RUNTIME_METHODS=['callMain','FS','HEAPU8','HEAP32','HEAPF32']"
+  "-sEXPORTED_FUNCTIONS=['_main','_malloc','_free','_kemu_web_key','_kemu_web_page_key','_kemu_web_screenshot_pbm','_kemu_web_flush']")
 foreach(page_file IN ITEMS index.html player.js player.css)
   configure_file(${CMAKE_SOURCE_DIR}/web/${page_file} ${CMAKE_BINARY_DIR}/${page_file} COPYONLY)
 endforeach()

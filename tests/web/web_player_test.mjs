@@ -175,6 +175,40 @@ async function keyEndsRealClockWait(browser, base) {
   else console.log('ok: a key ends a real-clock wait');
 }
 
+// Keys pressed on the page type what the same keys type in the window: an arrow, a function
+// key with Shift, Ctrl with a letter and a character, each read by the script, give the
+// console the native run gives for the same keys from --keys.
+async function pageKeysTypeAsTheWindow(browser, base) {
+  const dir = path.join(work, 'root', 'shows', 'pagekeys');
+  fs.mkdirSync(dir, { recursive: true });
+  const script = 'a=1\ndebug a\n' +
+    'for i=1 to 4\nwait 30000\nk=key\ndebug k\nnext i\n';
+  fs.writeFileSync(path.join(dir, 'k.kem'), script);
+  fs.writeFileSync(path.join(dir, 'files.json'), '["k.kem"]');
+  const native = nativeRun({ script: 'k.kem', keys: '@100 up +100 ctrl-b +100 "Q" +100 f2' }, dir);
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?show=shows/pagekeys/k.kem&autostart=1`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('a=1'));
+  await page.focus('#screen');
+  const count = async () => (Buffer.from(await page.evaluate(() => Array.from(window.kemu.console())))
+    .toString().match(/k=/g) || []).length;
+  const presses = [['ArrowUp'], ['Control', 'b'], ['Shift', 'Q'], ['F2']];
+  for (let i = 0; i < presses.length; i++) {
+    const keys = presses[i];
+    for (const held of keys.slice(0, -1)) await page.keyboard.down(held);
+    await page.keyboard.press(keys[keys.length - 1]);
+    for (const held of keys.slice(0, -1).reverse()) await page.keyboard.up(held);
+    while ((await count()) < i + 1) await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  const status = await page.evaluate(() => window.kemu.done);
+  const bytes = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console())));
+  await page.close();
+  if (status !== native.status || !bytes.equals(native.console))
+    fail(`page keys typed ${JSON.stringify(bytes.toString())}, the native run ${JSON.stringify(native.console.toString())}`);
+  else console.log('ok: page keys type as the window\'s keys');
+}
+
 // The canvas shows the screen's pixels in the palette the address chose.
 async function canvasShowsThePalette(browser, base) {
   const name = 'screen/drawing_with_the_pen';
@@ -212,6 +246,7 @@ try {
   await exportedFolderPlays(browser, base);
   exportWithoutWebBuild();
   await keyEndsRealClockWait(browser, base);
+  await pageKeysTypeAsTheWindow(browser, base);
   await canvasShowsThePalette(browser, base);
 } finally {
   await browser.close();

@@ -1,25 +1,14 @@
-// What a build without the media libraries (KEMU_MINIMAL) has in their place: no window,
-// no live sound, no PNG encoder, no recordings, and --import reads BMP pictures only. The host
-// options refuse what needs them before a run starts, so these only answer that they are not there.
+// What a build without the media libraries (KEMU_MINIMAL) has in their place: no PNG encoder,
+// no recordings, and --import reads BMP pictures only. The host options refuse what needs them
+// before a run starts, so these only answer that they are not there.
 #include <string>
 
 #include "platform/capture/screenshot.h"
 #include "platform/capture/show_recording.h"
 #include "platform/capture/video_recorder.h"
 #include "platform/import/picture.h"
-#include "platform/sound/live_audio.h"
 
 namespace kemu::platform {
-
-struct LiveAudio::Device {};
-
-LiveAudio::LiveAudio(const HostClock&) : failure_("kemu is built without live sound") {}
-LiveAudio::~LiveAudio() = default;
-bool LiveAudio::opened() const {
-  return false;
-}
-void LiveAudio::speaker_on(std::uint16_t, std::int64_t) {}
-void LiveAudio::speaker_off(std::int64_t) {}
 
 bool png_encoder_built_in() {
   return false;

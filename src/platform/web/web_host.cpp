@@ -4,6 +4,7 @@
 #include <emscripten.h>
 
 #include "platform/capture/screenshot.h"
+#include "platform/web/web_audio.h"
 #include "platform/window/window_choice.h"
 
 namespace kemu::platform {
@@ -52,6 +53,13 @@ bool WebHost::queue_key(std::string_view name) {
   return true;
 }
 
+bool WebHost::queue_page_key(std::string_view dom_key, PageModifiers modifiers) {
+  const std::vector<PageKey> keys = translate_page_key(dom_key, modifiers);
+  for (const PageKey& key : keys)
+    queued_.push_back(TypedKey{.key_word = key.key_word, .ctrl_break = key.ctrl_break});
+  return !keys.empty();
+}
+
 std::string WebHost::screenshot_pbm() const {
   return encode_pbm(screen());
 }
@@ -81,6 +89,7 @@ void WebHost::present() {
 
 bool WebHost::breathe(int ms) {
   present();
+  play_due_web_audio();
   emscripten_sleep(static_cast<unsigned>(ms));
   next_breath_ms_ = emscripten_get_now() + breath_interval_ms;
   return take_queued_keys();
@@ -123,6 +132,14 @@ extern "C" {
 
 EMSCRIPTEN_KEEPALIVE int kemu_web_key(const char* name) {
   return kemu::platform::running_host && kemu::platform::running_host->queue_key(name);
+}
+
+// A key press of the page: KeyboardEvent.key and the modifiers held (1 Shift, 2 Ctrl, 4 Alt).
+EMSCRIPTEN_KEEPALIVE int kemu_web_page_key(const char* dom_key, int modifiers) {
+  return kemu::platform::running_host &&
+         kemu::platform::running_host->queue_page_key(dom_key, {.shift = (modifiers & 1) != 0,
+                                                                .control = (modifiers & 2) != 0,
+                                                                .alt = (modifiers & 4) != 0});
 }
 
 // The PBM's bytes in a buffer that stays until the next call; its length in `length`.

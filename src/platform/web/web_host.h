@@ -9,6 +9,7 @@
 
 #include "platform/headless_host.h"
 #include "platform/shared/in_process_channels.h"
+#include "platform/window/dom_keys.h"
 
 namespace kemu::platform {
 
@@ -20,6 +21,8 @@ class WebHost final : public HeadlessHost {
   // A key from the page, NAME as one item of a key script ("a", "enter", "ctrl-break");
   // false when NAME is none.
   bool queue_key(std::string_view name);
+  // A key press of the page, taken as the window takes keys; false when it types nothing.
+  bool queue_page_key(std::string_view dom_key, PageModifiers modifiers);
   // The screen as --screenshot=x.pbm writes it now.
   std::string screenshot_pbm() const;
   // Variables are shared with the built-in programs inside the page.
