@@ -4,6 +4,7 @@
 //   host_option_documents man TEMPLATE VERSION DATADIR OUTPUT
 //   host_option_documents bash OUTPUT
 //   host_option_documents zsh OUTPUT
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "platform/import/import_command.h"
 #include "platform/options/host_options.h"
+#include "platform/web_export/export_command.h"
 
 namespace {
 
@@ -74,11 +76,12 @@ std::vector<HelpItem> help_block(std::string_view heading) {
   return items;
 }
 
-// The items of both option blocks: the host options and the picture import's.
+// The items of the option blocks: the host options, the picture import's and the web export's.
 std::vector<HelpItem> option_items() {
   std::vector<HelpItem> items = help_block("Host options");
-  for (HelpItem& item : help_block("Picture import"))
-    items.push_back(std::move(item));
+  for (const char* heading : {"Picture import", "Web export"})
+    for (HelpItem& item : help_block(heading))
+      items.push_back(std::move(item));
   return items;
 }
 
@@ -87,12 +90,16 @@ std::vector<std::string_view> option_names() {
   std::vector<std::string_view> names = kemu::platform::host_option_names();
   for (std::string_view name : kemu::platform::import::import_option_names())
     names.push_back(name);
+  for (std::string_view name : kemu::platform::web_export::export_option_names())
+    names.push_back(name);
   return names;
 }
 
 bool option_takes_value(std::string_view name) {
+  const std::vector<std::string_view> exports = kemu::platform::web_export::export_option_names();
   return kemu::platform::host_option_takes_value(name) ||
-         kemu::platform::import::import_option_takes_value(name);
+         kemu::platform::import::import_option_takes_value(name) ||
+         std::find(exports.begin(), exports.end(), name) != exports.end();
 }
 
 // Text as a roff line: backslashes escaped, minus signs marked, no leading control dot.
@@ -148,6 +155,7 @@ std::string manual_page(const std::string& template_path, const std::string& ver
   std::string page = read_all(template_path);
   page = replaced(page, "@HOST_OPTIONS@", roff_items(help_block("Host options")));
   page = replaced(page, "@IMPORT_OPTIONS@", roff_items(help_block("Picture import")));
+  page = replaced(page, "@EXPORT_OPTIONS@", roff_items(help_block("Web export")));
   page = replaced(page, "@EXIT_STATUS@", roff_items(help_block("Exit status")));
   page = replaced(page, "@VERSION@", version);
   return replaced(page, "@DATADIR@", roff(data_dir));

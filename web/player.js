@@ -39,7 +39,10 @@
 
   let settle;
   const done = new Promise((resolve) => { settle = resolve; });
+  // Times in milliseconds since navigation, for the measurements (bench/web_bench.mjs).
   let firstPicture = null;
+  let runStarted = null;
+  let runEnded = null;
 
   function say(text) { status.textContent = text; }
 
@@ -114,7 +117,7 @@
     console: () => readLog('console.log'),
     soundLog: () => new TextDecoder().decode(readLog('sound.log')),
     key,
-    firstPictureMs: () => firstPicture,
+    timing: () => ({ firstPictureMs: firstPicture, runStartedMs: runStarted, runEndedMs: runEnded }),
   };
 
   // The files of the show at the address: DIR/files.json lists them relative to DIR.
@@ -171,6 +174,7 @@
     breakButton.disabled = false;
     say('Playing ' + show.script);
     canvas.focus();
+    runStarted = performance.now();
     try {
       module.callMain(argumentsFor(show.script));
     } catch (error) {
@@ -179,6 +183,7 @@
   }
 
   function finish(code) {
+    runEnded = performance.now();
     breakButton.disabled = true;
     say(`${code === 0 ? 'Ended' : 'Ended with status ' + code}.`);
     settle(code);

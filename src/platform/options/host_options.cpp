@@ -669,14 +669,15 @@ cannot be used (said on stderr), 3 when the file cannot be written. Options:
                         how grey becomes dots (default floyd-steinberg)
   --invert              flip every pixel
 
-Web export: kemu --export-web DIR SCRIPT (or --export-web=DIR) runs nothing and
-writes a folder that any static web server hosts, in which the web player plays
-SCRIPT: index.html, kemu.js, kemu.wasm, player.js, player.css, files.json, the
-script and every file of the script's directory tree; DIR is created if missing
-and files of the same names are replaced. The web build is taken from build-web/
-beside kemu's build tree or from PREFIX/share/kemu/web. Exit status 0 when it was
-written, 2 when the command line cannot be used or no web build is found, 3 when
-a file cannot be read or written.
+Web export: kemu --export-web DIR SCRIPT runs nothing and writes a folder that
+any static web server hosts, in which the web player plays SCRIPT: index.html,
+kemu.js, kemu.wasm, player.js, player.css, files.json, the script and every file
+of the script's directory tree; DIR is created if missing, files of the same
+names are replaced. The player is taken from build-web/ beside kemu's build tree
+or from PREFIX/share/kemu/web. Exit status 0 when it was written, 2 when the
+command line cannot be used or no web build is found (run ./build.sh web), 3
+when a file cannot be read or written. Options:
+  --export-web=DIR      export to DIR instead of running scripts
   --export-files=GLOB   export only the files of the script's tree whose path
                         (relative to the script's directory, with /) matches
                         GLOB; may be given more than once; the script is

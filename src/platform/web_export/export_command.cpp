@@ -163,6 +163,10 @@ int fail(int status, const std::string& message) {
 
 }  // namespace
 
+std::vector<std::string_view> export_option_names() {
+  return {"--export-web", "--export-files"};
+}
+
 bool export_requested(const std::vector<std::string>& arguments) {
   for (const std::string& argument : arguments) {
     if (argument == "--") return false;

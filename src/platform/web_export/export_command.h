@@ -3,9 +3,13 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kemu::platform::web_export {
+
+// The export's options, each of which takes a value.
+std::vector<std::string_view> export_option_names();
 
 // True when the command line asks for an export (before any "--").
 bool export_requested(const std::vector<std::string>& arguments);
