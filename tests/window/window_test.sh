@@ -25,9 +25,17 @@ fail() {
   exit 1
 }
 
+# One window test at a time on this machine: X servers started side by side can race for
+# the same display number, and the last case kills its server. The lock's descriptor is
+# kept from every program started here, so none can hold it past the test.
+exec 9> "${TMPDIR:-/tmp}/kemu-window-test.lock"
+flock 9
+
 server_pid=
 manager_pid=
+kemu_pid=
 stop_server() {
+  [ -z "$kemu_pid" ] || kill -KILL "$kemu_pid" 2>/dev/null || true
   [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
   [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
 }
@@ -47,7 +55,7 @@ eventually() {
 # An X server of this test's own, so that the last case may kill it.
 start_server() {
   Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
-    3> display.number 2> server.err &
+    3> display.number 2> server.err 9>&- &
   server_pid=$!
   disown "$server_pid"
   eventually test -s display.number || fail "Xvfb did not start: $(cat server.err)"
@@ -61,7 +69,7 @@ manager_is_running() {
 
 start_manager() {
   [ "$manager" = openbox ] || return 0
-  openbox > manager.log 2>&1 &
+  openbox > manager.log 2>&1 9>&- &
   manager_pid=$!
   disown "$manager_pid"
   eventually manager_is_running || fail "openbox did not start"
@@ -69,7 +77,7 @@ start_manager() {
 
 # Starts kemu with the given arguments in the background; sets kemu_pid.
 start_kemu() {
-  "$kemu" "$@" &
+  "$kemu" "$@" 9>&- &
   kemu_pid=$!
 }
 
@@ -80,7 +88,7 @@ window_of_kemu() {
 
 # Waits for kemu to end (10 seconds at most); sets kemu_status.
 await_kemu() {
-  (sleep 10 && kill -KILL "$kemu_pid") 2>/dev/null &
+  (sleep 10 && kill -KILL "$kemu_pid") 2>/dev/null 9>&- &
   local watchdog=$!
   kemu_status=0
   wait "$kemu_pid" || kemu_status=$?
