@@ -52,9 +52,10 @@ eventually() {
   done
 }
 
-# An X server of this test's own, so that the last case may kill it.
+# An X server of this test's own, so that the last case may kill it. It must not reset when
+# its last client leaves: a kemu started during a reset finds no display and runs headless.
 start_server() {
-  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp \
+  Xvfb -displayfd 3 -screen 0 "${screen_width}x${screen_height}x24" -nolisten tcp -noreset \
     3> display.number 2> server.err 9>&- &
   server_pid=$!
   disown "$server_pid"
