@@ -6,6 +6,7 @@
 
 #include "core/statement_table.h"
 #include "core/text_routines.h"
+#include "platform/options/edit_distance.h"
 
 namespace kemu::core {
 
@@ -21,24 +22,6 @@ std::string quoted(std::string_view text) {
 std::size_t first_word_end(std::string_view line) {
   const std::size_t end = line.find_first_of(" \t\n");
   return end == std::string_view::npos ? line.size() : end;
-}
-
-// Edits between two words: insertions, deletions, replacements and swaps of neighbours.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
-  for (std::size_t i = 0; i <= a.size(); ++i)
-    d[i][0] = i;
-  for (std::size_t j = 0; j <= b.size(); ++j)
-    d[0][j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
-      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
-      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
-        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
-    }
-  }
-  return d[a.size()][b.size()];
 }
 
 // What the first word makes of the line: a keyword, an assignment, a label, or nothing.
@@ -94,7 +77,7 @@ std::optional<std::string_view> nearest_keyword(std::string_view word) {
   std::size_t nearest_edits = max_suggestion_edits + 1;
   for (const StatementRow& row : statement_rows()) {
     if (row.keyword.empty() || row.keyword == "rem") continue;
-    const std::size_t edits = edit_distance(word, row.keyword);
+    const std::size_t edits = platform::edit_distance(word, row.keyword);
     // An edit for every letter of the word matches anything: that is no suggestion.
     if (edits < nearest_edits && edits < word.size()) {
       nearest = row.keyword;
