@@ -1,5 +1,6 @@
-// The player page: loads a show's files into kemu's memory, runs it, paints its screen and
-// offers the test interface window.kemu (done, screenshotPBM, console, soundLog, key).
+// The player page: loads a show's files into kemu's memory, runs it, paints its screen,
+// keeps the variable files it writes across reloads and offers the test interface
+// window.kemu (done, screenshotPBM, console, soundLog, key).
 'use strict';
 
 (() => {
@@ -20,8 +21,14 @@
   let audio = null;
   let soundCursor = 0;
   function startAudio() {
+    if (audio && audio.state === 'suspended') audio.resume();
     if (audio || !window.AudioContext) return;
     audio = new AudioContext();
+  }
+  // 0 while the page's sound has not started, -1 when the browser has no WebAudio.
+  function sampleRate() {
+    if (audio) return audio.sampleRate;
+    return window.AudioContext ? 0 : -1;
   }
   function queueSound(samples) {
     if (!audio) return;
@@ -36,6 +43,72 @@
   }
   addEventListener('pointerdown', startAudio, true);
   addEventListener('keydown', startAudio, true);
+
+  // Variable files kept across reloads: IndexedDB holds the bytes each run wrote, under the
+  // key [show, name]: the show's address (a served show) or its zip's or folder's name, and
+  // the file's name relative to the show's folder. A kept file wins over the show's own.
+  const forgetButton = document.getElementById('forget');
+  const savedFiles = openSavedFiles();
+  let database = null;
+  let showKey = null;
+
+  function openSavedFiles() {
+    return new Promise((resolve) => {
+      if (!window.indexedDB) { resolve(null); return; }
+      const request = indexedDB.open('kemu-player', 1);
+      request.onupgradeneeded = () => request.result.createObjectStore('files');
+      request.onsuccess = () => resolve(request.result);
+      request.onerror = () => resolve(null);
+    });
+  }
+
+  // Every key [show, name] of one show: arrays sort after strings.
+  const keysOfShow = (key) => IDBKeyRange.bound([key], [key, []]);
+
+  // The kept files of show `key`, as { name, bytes }.
+  async function savedFilesOf(key) {
+    const db = await savedFiles;
+    if (!db) return [];
+    return new Promise((resolve) => {
+      const store = db.transaction('files').objectStore('files');
+      const names = store.getAllKeys(keysOfShow(key));
+      const contents = store.getAll(keysOfShow(key));
+      contents.onsuccess = () =>
+        resolve(names.result.map((name, i) => ({ name: name[1], bytes: contents.result[i] })));
+      contents.onerror = () => resolve([]);
+    });
+  }
+
+  // The show the page plays or is about to: the Forget button tells whether it has kept files.
+  async function knowShow(key) {
+    showKey = key;
+    const kept = await savedFilesOf(key);
+    forgetButton.disabled = kept.length === 0;
+    return kept;
+  }
+
+  // The run wrote /show/NAME: its bytes are kept at once (the put is committed now, not at
+  // the end of the page's turn), so that a reload right after the write finds them.
+  function fileWritten(path) {
+    if (!database || !path.startsWith('/show/')) return;
+    const name = path.slice('/show/'.length);
+    const transaction = database.transaction('files', 'readwrite', { durability: 'strict' });
+    transaction.objectStore('files').put(module.FS.readFile(path), [showKey, name]);
+    transaction.onerror = () => { messages.textContent += `cannot keep ${name}: ${transaction.error}\n`; };
+    if (transaction.commit) transaction.commit();
+    forgetButton.disabled = false;
+  }
+
+  async function forgetSavedFiles() {
+    const db = await savedFiles;
+    if (!db || showKey === null) return;
+    const transaction = db.transaction('files', 'readwrite');
+    transaction.objectStore('files').delete(keysOfShow(showKey));
+    transaction.oncomplete = () => {
+      forgetButton.disabled = true;
+      say('Saved files forgotten: the next run starts from the show\'s own files.');
+    };
+  }
 
   let settle;
   const done = new Promise((resolve) => { settle = resolve; });
@@ -131,7 +204,13 @@
       if (!response.ok) throw new Error(`cannot load ${name}: ${response.status}`);
       files.push({ name, bytes: new Uint8Array(await response.arrayBuffer()) });
     }
-    return { files, script: show.slice(slash + 1) };
+    return { files, script: show.slice(slash + 1), key: servedShowKey(show) };
+  }
+
+  // A served show's key: the address of its directory.
+  function servedShowKey(show) {
+    const directory = show.slice(0, show.lastIndexOf('/') + 1);
+    return 'served:' + new URL(directory || '.', location.href).pathname;
   }
 
   // The arguments kemu runs with: the browser's rules (--safe), the logs the page reads,
@@ -148,28 +227,33 @@
     return args;
   }
 
+  function writeShowFile(fs, file) {
+    let path = '/show';
+    const parts = file.name.split('/');
+    for (const part of parts.slice(0, -1)) {
+      path += '/' + part;
+      if (!fs.analyzePath(path).exists) fs.mkdir(path);
+    }
+    fs.writeFile(path + '/' + parts[parts.length - 1], file.bytes);
+  }
+
   async function play(show) {
     say('Loading ' + show.script + ' ...');
+    const kept = await knowShow(show.key);
+    database = await savedFiles;
     module = await createKemu({
       print: (line) => console.log(line),
       printErr: (line) => { messages.textContent += line + '\n'; },
       kemuPresent: present,
-      kemuSampleRate: () => (audio ? audio.sampleRate : 0),
+      kemuSampleRate: sampleRate,
       kemuSound: queueSound,
       kemuEnded: (code) => finish(code),
+      kemuFileWritten: fileWritten,
     });
     const fs = module.FS;
     fs.mkdir(logDirectory);
     fs.mkdir('/show');
-    for (const file of show.files) {
-      let path = '/show';
-      const parts = file.name.split('/');
-      for (const part of parts.slice(0, -1)) {
-        path += '/' + part;
-        if (!fs.analyzePath(path).exists) fs.mkdir(path);
-      }
-      fs.writeFile(path + '/' + parts[parts.length - 1], file.bytes);
-    }
+    for (const file of [...show.files, ...kept]) writeShowFile(fs, file);
     fs.chdir('/show');
     breakButton.disabled = false;
     say('Playing ' + show.script);
@@ -216,14 +300,23 @@
       }
       files.push({ name, bytes });
     }
-    return withScript(stripCommonFolder(files));
+    return localShow(files, 'zip:' + (blob.name || 'zip'));
   }
 
-  function stripCommonFolder(files) {
+  // The folder all the files are in, if they are in one.
+  function commonFolder(files) {
     const first = files.length ? files[0].name.split('/')[0] + '/' : '';
-    if (first.length > 1 && files.every((file) => file.name.startsWith(first)))
-      return files.map((file) => ({ name: file.name.slice(first.length), bytes: file.bytes }));
-    return files;
+    if (first.length > 1 && files.every((file) => file.name.startsWith(first))) return first;
+    return '';
+  }
+
+  // A show from the user's disk, without the folder all its files are in. Its key is `key`
+  // (a zip's), else the name of that folder, else its script's.
+  function localShow(files, key) {
+    const folder = commonFolder(files);
+    const show = withScript(files.map((file) => ({ name: file.name.slice(folder.length), bytes: file.bytes })));
+    show.key = key || 'folder:' + (folder.slice(0, -1) || show.script);
+    return show;
   }
 
   // The show's script: the one .KEM file at the top, else the first in name order.
@@ -240,7 +333,7 @@
     for (const file of list)
       files.push({ name: file.webkitRelativePath || file.name,
                    bytes: new Uint8Array(await file.arrayBuffer()) });
-    return withScript(stripCommonFolder(files));
+    return localShow(files, null);
   }
 
   async function filesFromDrop(items) {
@@ -262,7 +355,7 @@
     if (entries.length === 1 && entries[0].isFile && /\.zip$/i.test(entries[0].name))
       return filesFromZip(await new Promise((ok, fail) => entries[0].file(ok, fail)));
     for (const entry of entries) await walk(entry, '');
-    return withScript(stripCommonFolder(files));
+    return localShow(files, null);
   }
 
   function start(loading) {
@@ -281,6 +374,7 @@
     document.body.classList.remove('dragging');
     start(filesFromDrop(event.dataTransfer.items));
   });
+  forgetButton.addEventListener('click', forgetSavedFiles);
   breakButton.addEventListener('click', () => { key('ctrl-break'); canvas.focus(); });
   document.getElementById('full-screen').addEventListener('click', () =>
     document.getElementById('stage').requestFullscreen());
@@ -292,6 +386,7 @@
   const exported = document.querySelector('meta[name="kemu-show"]').content;
   const show = params.get('show') || exported;
   if (show) {
+    knowShow(servedShowKey(show));
     const loading = filesFromServer(show);
     if (params.get('autostart') === '1') start(loading);
     else {

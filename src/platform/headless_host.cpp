@@ -276,7 +276,10 @@ ReplaceOutcome HeadlessHost::replace_file(std::string_view dos_name, std::string
   }
   errno = 0;
   const ReplaceOutcome outcome = replace_file_safely(*path, contents, required_head, disk_space_);
-  if (outcome != ReplaceOutcome::replaced && errno != 0) file_error_ = error_text(errno);
+  if (outcome == ReplaceOutcome::replaced)
+    file_replaced(*path);
+  else if (errno != 0)
+    file_error_ = error_text(errno);
   return outcome;
 }
 

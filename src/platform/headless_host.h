@@ -144,6 +144,8 @@ class HeadlessHost : public Host {
   virtual void sleep_real_until(std::int64_t wake_us) { clock_.advance_to(wake_us); }
   // The virtual clock's sleep while nothing lies ahead: until the host has news.
   virtual void await_news();
+  // A script's file (a variable file) now holds new bytes at host path `path`.
+  virtual void file_replaced(const std::filesystem::path& /*path*/) {}
 
   void want_poll_hooks() { poll_hooks_ = true; }
   // A key stroke from the host's keyboard: joins the buffer, or raises the break flag.

@@ -1,7 +1,9 @@
 // Browser tests of the web player: Debian's chromium, driven by puppeteer-core, plays shows
 // from a local server on 127.0.0.1, and each gives the native kemu's screen, console bytes,
 // sound log and exit status under --safe; a key ends a real-clock wait; the canvas shows the
-// screen's pixels in the chosen palette.
+// screen's pixels in the chosen palette; variable files outlive a reload until forgotten;
+// the speaker reaches WebAudio as the native recording's wave, also when the first click
+// comes during the run.
 // Usage: node web_player_test.mjs WEB_BUILD_DIR NATIVE_KEMU SOURCE_DIR
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -76,7 +78,8 @@ function serve(root) {
 }
 
 function launchOptions() {
-  const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
+  // The browsers' autoplay rule as users meet it: sound only after a click or a key.
+  const args = ['--headless', '--disable-gpu', '--autoplay-policy=user-gesture-required', '--disable-quic', '--no-first-run',
                 '--disable-background-networking', '--disable-component-update', '--disable-sync',
                 '--user-data-dir=' + fs.mkdtempSync(path.join(os.tmpdir(), 'kemu-chromium-'))];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
@@ -234,6 +237,191 @@ async function canvasShowsThePalette(browser, base) {
   else console.log('ok: the canvas shows the screen in the chosen palette');
 }
 
+const consoleText = async (page) =>
+  Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
+
+function serveShow(name, files) {
+  const dir = path.join(work, 'root', 'shows', name);
+  fs.mkdirSync(dir, { recursive: true });
+  for (const [file, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, file), bytes);
+  fs.writeFileSync(path.join(dir, 'files.json'), JSON.stringify(Object.keys(files)));
+  return dir;
+}
+
+// A variable file the run writes is kept in the browser: reloaded (in the same profile) at
+// once after the write, while the run still waits, the page plays the kept file in place of
+// the served one, and a file no server has comes back too; forgotten, the served one plays
+// again. count.val holds n=5: the first run makes n=6, and m=10 from nothing (extra.val
+// cannot be opened yet); the second reads the kept 6 and 10.
+async function variableFilesOutliveAReload(browser, base) {
+  serveShow('kept', {
+    'c.kem': 'read count.val,n,n\nread extra.val,m,m\nn=n+1\nm=m+10\n' +
+      'write count.val,n,n\nwrite extra.val,m,m\ndebug n\ndebug m\nwait 30000\n',
+    'count.val': Buffer.from([0x4b, 0x4d, 5, 0]),
+  });
+  const copy = path.join(work, 'kept-copy');
+  fs.cpSync(path.join(work, 'root', 'shows', 'kept'), copy, { recursive: true });
+  const native = spawnSync(nativeKemu, ['--headless', '--safe', '--clock=virtual', '--console=off', 'c.kem'],
+                           { cwd: copy });
+  const page = await browser.newPage();
+  const runs = [];
+  const runOnce = async (load) => {
+    await load();
+    await page.waitForFunction(() => window.kemu !== undefined);
+    await page.waitForFunction(() => /m=\d+\r\n/.test(new TextDecoder().decode(window.kemu.console())));
+    const text = await consoleText(page);
+    runs.push(`${text.match(/n=\d+/)} ${text.match(/m=\d+/)}`);
+    return page.evaluate(() => document.getElementById('forget').disabled);
+  };
+  const firstForgetDisabled = await runOnce(() => page.goto(`${base}/index.html?show=shows/kept/c.kem&autostart=1`));
+  // The first run's diagnostic, as the native run's standard error has it.
+  const said = await page.evaluate(() => document.getElementById('messages').textContent);
+  await runOnce(() => page.reload());
+  await page.click('#forget');
+  await page.waitForFunction(() => document.getElementById('forget').disabled);
+  await runOnce(() => page.reload());
+  await page.close();
+  const expected = ['n=6 m=10', 'n=7 m=20', 'n=6 m=10'];
+  if (JSON.stringify(runs) !== JSON.stringify(expected) || firstForgetDisabled)
+    fail(`kept variable files: runs gave ${JSON.stringify(runs)}, not ${JSON.stringify(expected)}` +
+         (firstForgetDisabled ? '; Forget stayed disabled after a write' : ''));
+  else if (said !== native.stderr.toString())
+    fail(`the page said ${JSON.stringify(said)}, the native run ${JSON.stringify(native.stderr.toString())}`);
+  else console.log('ok: variable files outlive a reload until forgotten');
+}
+
+// Captures in the page what reaches WebAudio: every AudioContext (made at 44100 Hz, the
+// native WAV's rate, so that the two waves can be compared sample for sample) and the
+// samples of every buffer started on it.
+function captureSound(page) {
+  return page.evaluateOnNewDocument(() => {
+    const captured = { contexts: [], chunks: [], heard: false };
+    window.capturedSound = captured;
+    const NativeContext = window.AudioContext;
+    window.AudioContext = class extends NativeContext {
+      constructor(options) {
+        super({ ...options, sampleRate: 44100 });
+        captured.contexts.push(this);
+      }
+    };
+    const start = AudioBufferSourceNode.prototype.start;
+    AudioBufferSourceNode.prototype.start = function (...args) {
+      const samples = Float32Array.from(this.buffer.getChannelData(0));
+      captured.chunks.push(samples);
+      if (samples.some((x) => x !== 0)) captured.heard = true;
+      return start.apply(this, args);
+    };
+  });
+}
+
+// The captured sound as 16-bit samples, as the WAV recorder rounds them, and the state and
+// rate of the page's AudioContext.
+async function capturedSound(page) {
+  return page.evaluate(() => {
+    const { contexts, chunks } = window.capturedSound;
+    const pcm = [];
+    for (const chunk of chunks)
+      for (const x of chunk) pcm.push(Math.round(Math.max(-1, Math.min(1, x)) * 32767));
+    return { contexts: contexts.map((c) => ({ state: c.state, rate: c.sampleRate })), pcm };
+  });
+}
+
+function wavSamples(file) {
+  const bytes = fs.readFileSync(file);
+  const data = bytes.indexOf('data', 12);
+  const samples = [];
+  for (let at = data + 8; at + 1 < bytes.length; at += 2) samples.push(bytes.readInt16LE(at));
+  return samples;
+}
+
+// Where a tone's wave first passes a level well above rounding, and how long it sounds from
+// there (to its last sample that is not silence).
+function toneIn(samples) {
+  const onset = samples.findIndex((x) => Math.abs(x) > 200);
+  let last = samples.length - 1;
+  while (last > onset && samples[last] === 0) last--;
+  return { onset, length: onset < 0 ? 0 : last - onset + 1 };
+}
+
+// The show started by a real click plays the speaker on a running AudioContext, and from the
+// tone's first sample on the wave is the native recording's (to a rounding of the 16-bit
+// samples) as long as both sound. Live sound plays on the real clock only, where the note's
+// length is counted in the timer's ticks from wherever the clock stands, so it may end a
+// tick sooner or later than on the native run's virtual clock; the two must agree over at
+// least half the native tone.
+async function speakerSoundsAsTheNativeWave(browser, base) {
+  const dir = serveShow('tone', { 't.kem': 'play "T120 L16 O5 C"\n' });
+  const wav = path.join(work, 'tone.wav');
+  spawnSync(nativeKemu, ['--headless', '--safe', '--clock=virtual', '--console=off', '--audio=' + wav, 't.kem'],
+            { cwd: dir });
+  const native = wavSamples(wav);
+  const page = await browser.newPage();
+  await captureSound(page);
+  await page.goto(`${base}/index.html?show=shows/tone/t.kem`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.click('#screen');
+  const status = await page.evaluate(() => window.kemu.done);
+  const web = await capturedSound(page);
+  await page.close();
+  const nativeTone = toneIn(native);
+  const webTone = toneIn(web.pcm);
+  // The last samples before the shorter tone's end are its fade-out.
+  const compared = Math.min(nativeTone.length, webTone.length) - 30;
+  let worst = 0;
+  for (let i = -5; i < compared; i++)
+    worst = Math.max(worst, Math.abs(web.pcm[webTone.onset + i] - native[nativeTone.onset + i]));
+  const context = web.contexts[0] || {};
+  const problems = [];
+  if (status !== 0) problems.push(`status ${status}`);
+  if (web.contexts.length !== 1 || context.state !== 'running' || context.rate !== 44100)
+    problems.push(`AudioContexts ${JSON.stringify(web.contexts)}`);
+  if (webTone.onset < 0 || compared < nativeTone.length / 2)
+    problems.push(`tone of ${webTone.length} samples against the native ${nativeTone.length}`);
+  if (worst > 2) problems.push(`the wave differs from the native one by up to ${worst}`);
+  if (problems.length) fail('the speaker in WebAudio: ' + problems.join(', '));
+  else console.log(`ok: the speaker reaches WebAudio as the native wave (${compared} samples alike)`);
+}
+
+// A show that started without a click or key (autostart, as a dropped one) is silent at
+// first, since the browser allows no sound yet; the first click during the run starts the
+// speaker, and the tone sounding then is heard at its pitch (1193182 / divisor Hz).
+async function soundStartsAtAClickDuringTheRun(browser, base) {
+  serveShow('late', { 'l.kem': 'a=1\ndebug a\nmusic "O5C"\nwait 30000\nmusic "R"\n' });
+  const page = await browser.newPage();
+  await captureSound(page);
+  await page.goto(`${base}/index.html?show=shows/late/l.kem&autostart=1`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.waitForFunction(() => window.kemu.soundLog().includes(' on '));
+  const before = await page.evaluate(() => window.capturedSound.contexts.length);
+  await page.click('#screen');
+  const heard = await page.waitForFunction(() => window.capturedSound.heard, { timeout: 10000 })
+    .then(() => true, () => false);
+  await page.evaluate(() => window.kemu.key('x'));
+  const status = await page.evaluate(() => window.kemu.done);
+  const divisor = Number((await page.evaluate(() => window.kemu.soundLog())).match(/ on (\d+)/)[1]);
+  const said = await page.evaluate(() => document.getElementById('messages').textContent);
+  const web = await capturedSound(page);
+  await page.close();
+  // The pitch from the periods between the first and the last rising zero crossing.
+  const tone = toneIn(web.pcm);
+  const rising = [];
+  for (let i = tone.onset + 1; i < tone.onset + tone.length - 30; i++)
+    if (web.pcm[i - 1] < 0 && web.pcm[i] >= 0) rising.push(i);
+  const measuredHz = (rising.length - 1) / ((rising[rising.length - 1] - rising[0]) / 44100);
+  const expectedHz = 1193182 / divisor;
+  const problems = [];
+  if (before !== 0) problems.push('sound started before any click');
+  if (!heard) problems.push('no sound after the click');
+  if (status !== 0) problems.push(`status ${status}`);
+  if (said) problems.push(`the page said ${JSON.stringify(said)}`);
+  if (web.contexts.length !== 1 || web.contexts[0].state !== 'running')
+    problems.push(`AudioContexts ${JSON.stringify(web.contexts)}`);
+  if (heard && !(Math.abs(measuredHz - expectedHz) <= expectedHz * 0.005))
+    problems.push(`the tone sounds at ${measuredHz.toFixed(1)} Hz, not ${expectedHz.toFixed(1)} Hz`);
+  if (problems.length) fail('a click during the run: ' + problems.join(', '));
+  else console.log(`ok: a click during the run starts the speaker (${measuredHz.toFixed(1)} Hz)`);
+}
+
 const root = path.join(work, 'root');
 fs.mkdirSync(root);
 for (const file of ['index.html', 'player.js', 'player.css', 'kemu.js', 'kemu.wasm'])
@@ -248,6 +436,9 @@ try {
   await keyEndsRealClockWait(browser, base);
   await pageKeysTypeAsTheWindow(browser, base);
   await canvasShowsThePalette(browser, base);
+  await variableFilesOutliveAReload(browser, base);
+  await speakerSoundsAsTheNativeWave(browser, base);
+  await soundStartsAtAClickDuringTheRun(browser, base);
 } finally {
   await browser.close();
   server.close();

@@ -32,6 +32,11 @@ EM_JS(void, kemu_web_present, (const std::uint8_t* bits, int bytes, int clear, i
   if (Module.kemuPresent) Module.kemuPresent(HEAPU8.subarray(bits, bits + bytes), clear, set);
 });
 
+// The page keeps the file's new bytes across reloads when it defines Module.kemuFileWritten.
+EM_JS(void, kemu_web_file_written, (const char* path), {
+  if (Module.kemuFileWritten) Module.kemuFileWritten(UTF8ToString(path));
+});
+
 WebHost::WebHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                  FilePointer console_log)
     : HeadlessHost(options, std::move(typed_keys), std::move(console_log)),
@@ -116,6 +121,12 @@ void WebHost::sleep_real_until(std::int64_t wake_us) {
 void WebHost::await_news() {
   while (!breathe(longest_wait_ms)) {
   }
+}
+
+void WebHost::file_replaced(const std::filesystem::path& path) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::weakly_canonical(path, error);
+  kemu_web_file_written((error ? path : absolute).c_str());
 }
 
 // The page is this build's window: every run shows on it.

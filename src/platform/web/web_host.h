@@ -27,6 +27,8 @@ class WebHost final : public HeadlessHost {
   std::string screenshot_pbm() const;
   // Variables are shared with the built-in programs inside the page.
   SharedChannels& shared_channels() override { return channels_; }
+  // The page's messages are no terminal: no progress counter while a script loads.
+  bool standard_error_is_terminal() override { return false; }
 
  protected:
   std::int64_t longest_quiet_stretch() const override { return quiet_stretch_polls; }
@@ -34,6 +36,7 @@ class WebHost final : public HeadlessHost {
   void before_idle() override;
   void sleep_real_until(std::int64_t wake_us) override;
   void await_news() override;
+  void file_replaced(const std::filesystem::path& path) override;
 
  private:
   // Hands the page its turn for up to `ms` milliseconds; true when a key came meanwhile.
