@@ -290,6 +290,74 @@ async function variableFilesOutliveAReload(browser, base) {
   else console.log('ok: variable files outlive a reload until forgotten');
 }
 
+// A zip of `files` (name: bytes), stored without compression.
+function zipOf(files) {
+  const crc32 = (bytes) => {
+    let crc = ~0;
+    for (const byte of bytes) {
+      crc ^= byte;
+      for (let bit = 0; bit < 8; bit++) crc = (crc >>> 1) ^ (0xedb88320 & -(crc & 1));
+    }
+    return ~crc >>> 0;
+  };
+  const locals = [];
+  const central = [];
+  let offset = 0;
+  for (const [name, content] of Object.entries(files)) {
+    const bytes = Buffer.from(content);
+    const nameBytes = Buffer.from(name);
+    const header = Buffer.alloc(30);
+    header.writeUInt32LE(0x04034b50, 0);
+    header.writeUInt16LE(20, 4);
+    header.writeUInt32LE(crc32(bytes), 14);
+    header.writeUInt32LE(bytes.length, 18);
+    header.writeUInt32LE(bytes.length, 22);
+    header.writeUInt16LE(nameBytes.length, 26);
+    const entry = Buffer.alloc(46);
+    entry.writeUInt32LE(0x02014b50, 0);
+    entry.writeUInt16LE(20, 4);
+    entry.writeUInt16LE(20, 6);
+    header.copy(entry, 16, 14, 26);
+    entry.writeUInt16LE(nameBytes.length, 28);
+    entry.writeUInt32LE(offset, 42);
+    locals.push(header, nameBytes, bytes);
+    central.push(entry, nameBytes);
+    offset += header.length + nameBytes.length + bytes.length;
+  }
+  const directory = Buffer.concat(central);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(Object.keys(files).length, 8);
+  end.writeUInt16LE(Object.keys(files).length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+// A show opened from a zip keeps its variable files under the zip's name: count.val holds
+// n=5, so the first run gives n=6, and the same zip opened again after a reload reads the
+// kept 6 and gives n=7.
+async function zipShowKeepsItsFiles(browser, base) {
+  const zip = path.join(work, 'counting.zip');
+  fs.writeFileSync(zip, zipOf({
+    'counting/c.kem': 'read count.val,n,n\nn=n+1\nwrite count.val,n,n\ndebug n\n',
+    'counting/count.val': Buffer.from([0x4b, 0x4d, 5, 0]),
+  }));
+  const page = await browser.newPage();
+  const runs = [];
+  for (const load of [() => page.goto(`${base}/index.html`), () => page.reload()]) {
+    await load();
+    await page.waitForFunction(() => window.kemu !== undefined);
+    await (await page.$('#pick-zip')).uploadFile(zip);
+    runs.push(`${await page.evaluate(() => window.kemu.done)} ${(await consoleText(page)).match(/n=\d+/)}`);
+  }
+  await page.close();
+  const expected = ['0 n=6', '0 n=7'];
+  if (JSON.stringify(runs) !== JSON.stringify(expected))
+    fail(`a zip's kept files: runs gave ${JSON.stringify(runs)}, not ${JSON.stringify(expected)}`);
+  else console.log('ok: a show from a zip keeps its variable files under its name');
+}
+
 // Captures in the page what reaches WebAudio: every AudioContext (made at 44100 Hz, the
 // native WAV's rate, so that the two waves can be compared sample for sample) and the
 // samples of every buffer started on it.
@@ -437,6 +505,7 @@ try {
   await pageKeysTypeAsTheWindow(browser, base);
   await canvasShowsThePalette(browser, base);
   await variableFilesOutliveAReload(browser, base);
+  await zipShowKeepsItsFiles(browser, base);
   await speakerSoundsAsTheNativeWave(browser, base);
   await soundStartsAtAClickDuringTheRun(browser, base);
 } finally {
