@@ -17,7 +17,10 @@ const puppeteer = require('puppeteer-core');
 const webBuild = path.resolve(process.argv[2] || 'build-web');
 const nativeKemu = path.resolve(process.argv[3] || 'build/kemu');
 const programs = ['counted', 'jumps', 'calls', 'far_labels'];
-const runs = 3;
+// Each time is the fastest of several runs: what other work on the machine adds only ever
+// slows a run down. A native run is short, so it takes more of them.
+const pageRuns = 7;
+const nativeRuns = 21;
 
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kemu-web-bench-'));
 for (const file of ['index.html', 'player.js', 'player.css', 'kemu.js', 'kemu.wasm'])
@@ -43,12 +46,11 @@ const args = ['--headless', '--disable-gpu', '--disable-quic', '--no-first-run',
 if (process.getuid() === 0) args.push('--no-sandbox');
 const browser = await puppeteer.launch({ executablePath: process.env.CHROMIUM || '/usr/bin/chromium', headless: 'new', args });
 
-const median = (values) => values.sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 async function pageMs(script) {
   const times = [];
   let firstPicture = 0;
-  for (let i = 0; i < runs; i++) {
+  for (let i = 0; i < pageRuns; i++) {
     const page = await browser.newPage();
     await page.goto(`${base}/index.html?show=${script}&clock=virtual&autostart=1`);
     await page.waitForFunction(() => window.kemu !== undefined);
@@ -58,17 +60,17 @@ async function pageMs(script) {
     firstPicture = timing.firstPictureMs;
     await page.close();
   }
-  return { ms: median(times), firstPicture };
+  return { ms: Math.min(...times), firstPicture };
 }
 
 function nativeMs(script) {
   const times = [];
-  for (let i = 0; i < runs; i++) {
+  for (let i = 0; i < nativeRuns; i++) {
     const start = process.hrtime.bigint();
     spawnSync(nativeKemu, ['--headless', '--clock=virtual', '--console=off', '--safe', script], { cwd: root });
     times.push(Number(process.hrtime.bigint() - start) / 1e6);
   }
-  return median(times);
+  return Math.min(...times);
 }
 
 const pageBase = await pageMs('one.kem');

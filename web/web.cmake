@@ -3,9 +3,18 @@ set_source_files_properties(src/main/kemu_main.cpp PROPERTIES COMPILE_DEFINITION
 target_sources(kemu PRIVATE src/platform/web/web_main.cpp)
 # The web player's link: kemu.js and kemu.wasm for the page, which starts main itself with the
 # show's files in memory, and the page's own files beside them.
+# Asyncify lets the page's turn come in the middle of a script: every function that may be
+# on the stack then is rewritten to unwind and rewind, and runs slower. The expression steps
+# never wait (the web host hands the page its turn only at Ctrl-Break polls and in waits),
+# and they are a counted loop's hottest code, so they keep their plain form.
+set(KEMU_WEB_NEVER_WAITS
+  "*kemu::vars::(anonymous namespace)::steps::*"
+  "kemu::vars::CompiledExpression::run_steps(kemu::core::Interpreter&) const")
+list(JOIN KEMU_WEB_NEVER_WAITS "','" never_waits)
 target_link_options(kemu PRIVATE
   -fexceptions
   -sASYNCIFY
+  "-sASYNCIFY_REMOVE=['${never_waits}']"
   -sASYNCIFY_STACK_SIZE=65536
   -sMODULARIZE=1
   -sEXPORT_NAME=createKemu

@@ -402,7 +402,10 @@ struct StepMachine {
   }
 };
 
+// The steps' functions. They reach the host only to read a key, the clock or the file count,
+// never to wait, and have a namespace of their own so that a build can name them together.
 namespace {
+namespace steps {
 
 using Arithmetic = std::int32_t (*)(std::int32_t, std::int32_t);
 
@@ -580,12 +583,13 @@ StepFunction function_of(StepOp op) {
   throw std::logic_error("expression step");
 }
 
+}  // namespace steps
 }  // namespace
 
 void CompiledExpression::link_steps() {
   steps_.push_back({StepOp::finish, false, 0});
   for (ExpressionStep& step : steps_)
-    step.run = function_of(step.op);
+    step.run = steps::function_of(step.op);
 }
 
 std::int32_t CompiledExpression::run_steps(core::Interpreter& interpreter) const {

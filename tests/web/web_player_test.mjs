@@ -158,24 +158,35 @@ function exportWithoutWebBuild() {
   else console.log('ok: --export-web without a web build says to build one');
 }
 
-// On the real clock a key ends a long wait, while the page goes on answering.
+// On the real clock a key ends a long wait, a loop that reads the keyboard in an expression
+// and a loop that only computes (Ctrl-Break), while the page goes on answering: the page gets
+// its turn in each of them.
 async function keyEndsRealClockWait(browser, base) {
-  const dir = path.join(work, 'root', 'shows', 'waiting');
-  fs.mkdirSync(dir, { recursive: true });
-  fs.writeFileSync(path.join(dir, 'w.kem'), 'a=1\ndebug a\nwait 30000\na=2\ndebug a\n');
-  fs.writeFileSync(path.join(dir, 'files.json'), '["w.kem"]');
-  const page = await browser.newPage();
-  await page.goto(`${base}/index.html?show=shows/waiting/w.kem&autostart=1`);
-  await page.waitForFunction(() => window.kemu !== undefined);
-  await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('a=1'));
-  const before = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
-  await page.evaluate(() => window.kemu.key('x'));
-  const status = await page.evaluate(() => window.kemu.done);
-  const after = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
-  await page.close();
-  if (status !== 0 || before.includes('a=2') || !after.includes('a=2'))
-    fail(`a key did not end the real-clock wait (status ${status}, console ${JSON.stringify(after)})`);
-  else console.log('ok: a key ends a real-clock wait');
+  const waits = [
+    { name: 'wait', body: 'wait 30000\n', key: 'x' },
+    { name: 'keyloop', body: ':w\nif key=0 then w\n', key: 'x' },
+    { name: 'busy', body: ':l\nb=b+1\ngoto l\n', key: 'ctrl-break' },
+  ];
+  for (const { name, body, key } of waits) {
+    const dir = path.join(work, 'root', 'shows', 'waiting-' + name);
+    fs.mkdirSync(dir, { recursive: true });
+    fs.writeFileSync(path.join(dir, 'w.kem'), 'a=1\ndebug a\n' + body + 'a=2\ndebug a\n');
+    fs.writeFileSync(path.join(dir, 'files.json'), '["w.kem"]');
+    const page = await browser.newPage();
+    await page.goto(`${base}/index.html?show=shows/waiting-${name}/w.kem&autostart=1`);
+    await page.waitForFunction(() => window.kemu !== undefined);
+    await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('a=1'));
+    const before = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
+    await page.evaluate((k) => window.kemu.key(k), key);
+    const status = await page.evaluate(() => window.kemu.done);
+    const after = Buffer.from(await page.evaluate(() => Array.from(window.kemu.console()))).toString();
+    await page.close();
+    // A Ctrl-Break ends the run where it is; any other key lets the script go on to a=2.
+    const ended = key === 'ctrl-break' ? !after.includes('a=2') : after.includes('a=2');
+    if (status !== 0 || before.includes('a=2') || !ended)
+      fail(`${key} did not end the real-clock ${name} (status ${status}, console ${JSON.stringify(after)})`);
+    else console.log(`ok: ${key} ends a real-clock ${name}`);
+  }
 }
 
 // Keys pressed on the page type what the same keys type in the window: an arrow, a function

@@ -37,12 +37,24 @@ EM_JS(void, kemu_web_file_written, (const char* path), {
   if (Module.kemuFileWritten) Module.kemuFileWritten(UTF8ToString(path));
 });
 
+// Gives the page one turn at once: its events and, when a frame is due, its painting. A
+// message to itself comes back without the 4 ms that browsers make a repeated zero timeout
+// wait.
+// clang-format off
+EM_ASYNC_JS(void, kemu_web_yield, (), {
+  await new Promise((resume) => {
+    const channel = new MessageChannel();
+    channel.port1.onmessage = () => resume();
+    channel.port2.postMessage(0);
+  });
+});
+// clang-format on
+
 WebHost::WebHost(const HostOptions& options, std::vector<TypedKey> typed_keys,
                  FilePointer console_log)
     : HeadlessHost(options, std::move(typed_keys), std::move(console_log)),
       palette_(palette_colours(options.palette)) {
   running_host = this;
-  want_poll_hooks();
 }
 
 WebHost::~WebHost() {
@@ -87,6 +99,8 @@ void WebHost::present() {
   frame_.clear();
   for (int row = 0; row < screen_height_px; ++row)
     frame_ += screen_row(screen(), row);
+  if (frame_ == presented_frame_) return;
+  presented_frame_ = frame_;
   kemu_web_present(reinterpret_cast<const std::uint8_t*>(frame_.data()),
                    static_cast<int>(frame_.size()), static_cast<int>(packed(palette_.clear)),
                    static_cast<int>(packed(palette_.set)));
@@ -95,14 +109,27 @@ void WebHost::present() {
 bool WebHost::breathe(int ms) {
   present();
   play_due_web_audio();
-  emscripten_sleep(static_cast<unsigned>(ms));
+  if (ms > 0)
+    emscripten_sleep(static_cast<unsigned>(ms));
+  else
+    kemu_web_yield();
   next_breath_ms_ = emscripten_get_now() + breath_interval_ms;
   return take_queued_keys();
 }
 
-void WebHost::after_poll() {
-  if (emscripten_get_now() < next_breath_ms_) return;
-  breathe(0);
+bool WebHost::breath_due() const {
+  return emscripten_get_now() >= next_breath_ms_;
+}
+
+// A poll that finds the page's turn due (a key or clock reading, which never hands it over)
+// lets no quiet polls go by, so the interpreter's next statement polls the flag here.
+std::int64_t WebHost::longest_quiet_stretch() const {
+  return breath_due() ? 0 : quiet_stretch_polls;
+}
+
+bool WebHost::break_flag() {
+  if (breath_due()) breathe(0);
+  return HeadlessHost::break_flag();
 }
 
 void WebHost::before_idle() {

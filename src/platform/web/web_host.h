@@ -1,6 +1,9 @@
 // The web backend: the headless machine shown on the player page's canvas, with keys from
 // the page and waits that hand the browser its turn (Asyncify), so painting, keys and sound
-// go on while a script waits.
+// go on while a script waits or computes. The page gets its turn only at the polls of the
+// Ctrl-Break flag (the interpreter's statement loop, the loader, long statements) and in
+// waits, never inside a key or clock reading, so the expression code needs no Asyncify
+// instrumentation (web/web.cmake leaves it out).
 #pragma once
 
 #include <cstdint>
@@ -29,10 +32,10 @@ class WebHost final : public HeadlessHost {
   SharedChannels& shared_channels() override { return channels_; }
   // The page's messages are no terminal: no progress counter while a script loads.
   bool standard_error_is_terminal() override { return false; }
+  bool break_flag() override;
 
  protected:
-  std::int64_t longest_quiet_stretch() const override { return quiet_stretch_polls; }
-  void after_poll() override;
+  std::int64_t longest_quiet_stretch() const override;
   void before_idle() override;
   void sleep_real_until(std::int64_t wake_us) override;
   void await_news() override;
@@ -41,7 +44,9 @@ class WebHost final : public HeadlessHost {
  private:
   // Hands the page its turn for up to `ms` milliseconds; true when a key came meanwhile.
   bool breathe(int ms);
+  bool breath_due() const;
   bool take_queued_keys();
+  // Paints the screen on the page when it differs from what the page shows.
   void present();
 
   std::deque<TypedKey> queued_;
@@ -49,6 +54,7 @@ class WebHost final : public HeadlessHost {
   Palette palette_;
   InProcessSharedChannels channels_;
   std::string frame_;
+  std::string presented_frame_;
 };
 
 }  // namespace kemu::platform
