@@ -2,7 +2,10 @@
 // to the first picture, and the four bench programs in chromium against the native kemu,
 // each as its run time less a one-line script's (the page's from start to done; natively
 // the process's wall time), on the virtual clock.
-// Usage: node bench/web_bench.mjs [WEB_BUILD_DIR] [NATIVE_KEMU]   (puppeteer-core from tests/web)
+// REPEAT runs each program's outer loop that many times as often (1 by default): a short run
+// in the page spends a larger part in code the browser has not yet optimised.
+// Usage: node bench/web_bench.mjs [WEB_BUILD_DIR] [NATIVE_KEMU] [REPEAT]
+//        (puppeteer-core from tests/web)
 import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
@@ -16,6 +19,7 @@ const require = createRequire(path.join(here, '../tests/web/package.json'));
 const puppeteer = require('puppeteer-core');
 const webBuild = path.resolve(process.argv[2] || 'build-web');
 const nativeKemu = path.resolve(process.argv[3] || 'build/kemu');
+const repeat = Number(process.argv[4] || 1);
 const programs = ['counted', 'jumps', 'calls', 'far_labels'];
 // Each time is the fastest of several runs: what other work on the machine adds only ever
 // slows a run down. A native run is short, so it takes more of them.
@@ -25,7 +29,12 @@ const nativeRuns = 21;
 const root = fs.mkdtempSync(path.join(os.tmpdir(), 'kemu-web-bench-'));
 for (const file of ['index.html', 'player.js', 'player.css', 'kemu.js', 'kemu.wasm'])
   fs.copyFileSync(path.join(webBuild, file), path.join(root, file));
-for (const name of programs) fs.copyFileSync(path.join(here, 'programs', name + '.kem'), path.join(root, name + '.kem'));
+// The outer loops count to 100.
+for (const name of programs) {
+  const text = fs.readFileSync(path.join(here, 'programs', name + '.kem'), 'utf8');
+  fs.writeFileSync(path.join(root, name + '.kem'),
+                   text.replace(/^(for j=1 to |if j<)100\b/m, (_, head) => head + 100 * repeat));
+}
 fs.writeFileSync(path.join(root, 'one.kem'), 'a=1\n');
 fs.writeFileSync(path.join(root, 'files.json'), JSON.stringify([...programs.map((n) => n + '.kem'), 'one.kem']));
 
