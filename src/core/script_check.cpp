@@ -40,7 +40,9 @@ std::string quoted_list(std::string_view characters) {
   std::string text;
   for (std::size_t i = 0; i < characters.size(); ++i) {
     if (i > 0) text += i + 1 == characters.size() ? " or " : ", ";
-    text += "'" + std::string(1, characters[i]) + "'";
+    text += '\'';
+    text += characters[i];
+    text += '\'';
   }
   return text;
 }
@@ -252,7 +254,8 @@ void ProgramCheck::check_loops() {
                : std::any_of(loop_nodes_.begin(),
                              loop_nodes_.begin() + static_cast<std::ptrdiff_t>(i), pairs);
     if (paired) continue;
-    const std::string letter = variable == -1 ? "" : " " + variable_letter(variable);
+    const std::string letter =
+        variable == -1 ? "" : std::string(" ").append(variable_letter(variable));
     add(node, Severity::warning,
         is_for ? "for" + letter + ": no next" + letter + " below it"
                : "next" + letter + ": no for" + letter + " above it");

@@ -43,7 +43,10 @@ std::string variable_name(std::size_t index, const ProgramNode& node, bool strin
 }
 
 std::string quoted(std::string_view text) {
-  return "\"" + std::string(text) + "\"";
+  std::string result(1, '"');
+  result += text;
+  result += '"';
+  return result;
 }
 
 std::vector<std::string> string_values(const vars::VariableStore& variables) {
@@ -127,7 +130,8 @@ std::string ExecutionTrace::changes(const vars::VariableStore& variables,
   const std::size_t numeric_count = std::min<std::size_t>(view.count, before_.numeric.size());
   for (std::size_t index = 0; index < numeric_count; ++index) {
     if (view.words[index] == before_.numeric[index]) continue;
-    text += " " + variable_name(index, node, false) + "=" + std::to_string(before_.numeric[index]) +
+    text += ' ';
+    text += variable_name(index, node, false) + "=" + std::to_string(before_.numeric[index]) +
             "->" + std::to_string(view.words[index]);
   }
   if (!changes_strings(node.code)) return text;
@@ -135,7 +139,8 @@ std::string ExecutionTrace::changes(const vars::VariableStore& variables,
   const std::size_t string_count = std::min(after.size(), before_.strings.size());
   for (std::size_t index = 0; index < string_count; ++index) {
     if (after[index] == before_.strings[index]) continue;
-    text += " " + variable_name(index, node, true) + "=" + quoted(before_.strings[index]) + "->" +
+    text += ' ';
+    text += variable_name(index, node, true) + "=" + quoted(before_.strings[index]) + "->" +
             quoted(after[index]);
   }
   return text;
