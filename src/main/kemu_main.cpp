@@ -89,11 +89,29 @@ int check(const kemu::platform::HostOptions& options,
   return kemu::core::run_script_check(interpreter, names, format);
 }
 
+// Whether a word before any "--" is `option`: --help and --version answer in every mode,
+// also with --import or --export-web, whose own words they are not.
+bool asks_for(const std::vector<std::string>& arguments, std::string_view option) {
+  for (const std::string& argument : arguments) {
+    if (argument == "--") return false;
+    if (argument == option) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   kemu::platform::prepare_process();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
+  if (asks_for(arguments, "--help")) {
+    std::fputs(kemu::platform::host_options_help().c_str(), stdout);
+    return 0;
+  }
+  if (asks_for(arguments, "--version")) {
+    std::printf("kemu %s (KEMU.EXE Ver.0.12.08, NAVLIB Version 1.05.00)\n", KEMU_HOST_VERSION);
+    return 0;
+  }
   if (kemu::platform::import::import_requested(arguments))
     return kemu::platform::import::run_import(arguments);
   if (kemu::platform::web_export::export_requested(arguments))
@@ -102,14 +120,6 @@ int main(int argc, char** argv) {
   if (!command_line.error.empty()) {
     std::fprintf(stderr, "kemu: %s\n", command_line.error.c_str());
     return exit_bad_option;
-  }
-  if (command_line.options.show_help) {
-    std::fputs(kemu::platform::host_options_help().c_str(), stdout);
-    return 0;
-  }
-  if (command_line.options.show_version) {
-    std::printf("kemu %s (KEMU.EXE Ver.0.12.08, NAVLIB Version 1.05.00)\n", KEMU_HOST_VERSION);
-    return 0;
   }
   const kemu::platform::OptionsInForce in_force = kemu::platform::options_in_force(command_line);
   if (!in_force.error.empty()) {
