@@ -21,7 +21,7 @@ cd "$(dirname "$0")"
 packages=(cmake g++ make libgtest-dev libgmock-dev libpng-dev libjpeg-dev libfreetype-dev fonts-misaki netpbm
           imagemagick libsdl2-dev libgif-dev clang libclang-rt-dev xvfb xauth xdotool libx11-dev
           pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
-          ffmpeg man-db desktop-file-utils zsh openbox x11-utils)
+          ffmpeg man-db desktop-file-utils libglib2.0-bin zsh openbox x11-utils)
 # What building kemu and zorva alone takes (the tour), and what making the package takes.
 program_packages=(cmake g++ make libpng-dev libfreetype-dev fonts-misaki libsdl2-dev libgif-dev
                   pkg-config libavformat-dev libavcodec-dev libavutil-dev libswscale-dev

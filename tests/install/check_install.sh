@@ -59,8 +59,18 @@ fi
 
 report=$(desktop-file-validate "$prefix/share/applications/kemu.desktop" 2>&1) ||
   fail "desktop-file-validate: $report"
-grep -q '^Exec=kemu --hold %f$' "$prefix/share/applications/kemu.desktop" ||
-  fail "the desktop entry does not open a script with --hold"
+# A script opened from the file manager runs in its own folder, where its pictures are (a
+# file manager starts programs in the home folder): launched through GLib as a desktop does,
+# with a stand-in kemu that tells its folder and words, on a name with a blank, $ and quotes.
+mkdir -p "$work/launch/bin" "$work/launch/my show"
+printf '#!/bin/sh\n{ pwd; printf "<%%s>\\n" "$@"; } > "%s/launch/told"\nmv "%s/launch/told" "%s/launch/seen"\n' \
+  "$work" "$work" "$work" > "$work/launch/bin/kemu"
+chmod +x "$work/launch/bin/kemu"
+opened="$work/launch/my show/a \$b \"q\".kem"
+(cd / && PATH="$work/launch/bin:$PATH" gio launch "$prefix/share/applications/kemu.desktop" "$opened")
+for _ in $(seq 50); do [ -s "$work/launch/seen" ] && break; sleep 0.1; done
+[ "$(cat "$work/launch/seen" 2>/dev/null)" = "$(printf '%s\n<--hold>\n<%s>' "$work/launch/my show" "$opened")" ] ||
+  fail "the desktop entry does not open a script with --hold in its folder: $(cat "$work/launch/seen" 2>&1)"
 
 # The tour as the manual page says: copied to a folder of the user's, then run there; the
 # installed folder stays read-only and untouched.
