@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 # Writes the cases of this folder from an independent model of what kemu must do: the
 # line and box algorithms, the BIOS teletype in 8 x 8 cells (glyphs from the font sources,
-# the Japanese ones from a build's generated table), and the PBM and PCX encodings. It is
+# the Japanese ones from the table kept in the tree), and the PBM and PCX encodings. It is
 # how the expected screens were made and checked; run it from a built tree:
 #   python3 tests/e2e/screen/make_cases.py
 import os
@@ -31,14 +31,14 @@ def pbm(s):
             out.append(v)
     return bytes(out)
 def cp437():
-    lines=open(os.path.join(REPO,'src/platform/fonts/cp437.txt')).read().split('\n')
+    lines=open(os.path.join(REPO,'src/platform/screen/fonts/cp437.txt')).read().split('\n')
     g={}
     for i in range(0,256*9,9):
         g[int(lines[i],16)]=[int(r.replace('#','1').replace('.','0'),2) for r in lines[i+1:i+9]]
     return g
 def sjis():
     g={}
-    for m in re.finditer(r'\{0x([0-9A-F]{4}), \{([^}]*)\}\}', open(os.path.join(REPO,'build/generated/bios_font_data.cpp')).read()):
+    for m in re.finditer(r'\{0x([0-9A-F]{4}), \{([^}]*)\}\}', open(os.path.join(REPO,'src/platform/screen/fonts/bios_font_data.cpp')).read()):
         g[int(m.group(1),16)]=[int(x,16) for x in m.group(2).split(',')]
     return g
 FONT=cp437(); WIDE=sjis()
@@ -76,10 +76,8 @@ class Tty:
             else: s.cell(s.col,FONT[b]); s.adv()
 
 MSG=bytes.fromhex('96b38cf882c8926c82aa8e7792e882b382ea82c482a282dc82b7')+b'.'
-def progress(script): return b''.join(b'%d\r'%i for i in range(1,script.count(b'\n')+1))
+# Standard error is a file in the cases, so the loader counts no lines there.
 def case(name,args,inputs,console=None,files=None,stderr=None,status=None):
-    if status not in (2,3):
-        stderr=b''.join(progress(inputs[a]) for a in args if a in inputs)+(stderr or b'')
     d=os.path.join(root,name); os.makedirs(d+'/input',exist_ok=True); os.makedirs(d+'/expected',exist_ok=True)
     open(d+'/args','w').write('\n'.join(args)+'\n')
     for fn,data in inputs.items(): open(d+'/input/'+fn,'wb').write(data)
@@ -118,7 +116,9 @@ case('drawing_with_the_pen',['--screenshot=screen.pbm','t.kem'],{'t.kem':script}
 script=b"pset 5,5\npset 640,0\npset 6,6\n"
 s=blank(); s[5][5]=1
 t=Tty(s); out=b"\r\nt.kem 2:"+MSG+b"\r\n"; t.write(out)
-case('off_screen_coordinate',['--screenshot=screen.pbm','t.kem'],{'t.kem':script},console=out+THANKS,files={'screen.pbm':pbm(s)})
+# The fault is also told on standard error, and the run ends with status 4.
+case('off_screen_coordinate',['--screenshot=screen.pbm','t.kem'],{'t.kem':script},console=out+THANKS,files={'screen.pbm':pbm(s)},
+     stderr=b"kemu: t.kem:2: pset: 640 is outside 0..639\n",status=4)
 
 # 3. text: wrap at column 80, scroll at the bottom, debug output at the cursor
 script=b'text 78,0,"wrap"\ntext 0,24,"last"\ndebug a\ntext 10,10,"Hello"\ntext ,,"World"\n'
@@ -146,7 +146,7 @@ case('unknown_screenshot_extension',['--screenshot=shot.gif','t.kem'],{'t.kem':b
 
 # 6. a screenshot that cannot be written: said once, the scripts run on, status 3
 case('unwritable_screenshot',['--screenshot=missing/shot.pbm','t.kem','t.kem'],{'t.kem':b"debug a\n"},
-     console=b"a=0\r\na=0\r\n"+THANKS,stderr=b"1\rkemu: cannot write 'missing/shot.pbm': No such file or directory\n1\r",status=3)
+     console=b"a=0\r\na=0\r\n"+THANKS,stderr=b"kemu: cannot write 'missing/shot.pbm': No such file or directory\n",status=3)
 
 # 7. Japanese text on the screen: two cells a character, the last pair at column 78
 script=b'text 0,0,"\x82\xb1\x82\xf1\x82\xc9\x82\xbf\x82\xcd"\ntext 78,1,"\x8a\xbf"\n'
