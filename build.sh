@@ -12,9 +12,10 @@
 #                                   chromium (puppeteer-core from npm) against the native runs
 #   ./build.sh fuzz [SECONDS]       build the libFuzzer targets with clang and run each one
 #                                   for SECONDS (default 25) from the seed corpus
-#   ./build.sh package              build for /usr and make the Debian package
-#                                   build-package/kemu_VERSION_ARCH.deb, check it with lintian
-#                                   and install it into a private root to try it
+#   ./build.sh package              build for /usr and make the Debian packages
+#                                   build-package/kemu_VERSION_ARCH.deb and, of the video
+#                                   module, kemu-video_VERSION_ARCH.deb, check them with
+#                                   lintian and install them into a private root to try them
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -133,11 +134,12 @@ case "$command" in
     install_missing_packages "${package_packages[@]}"
     configure_and_build build-package -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
       -DKEMU_TESTS=OFF
-    (cd build-package && rm -f kemu_*.deb && cpack -G DEB >/dev/null)
+    (cd build-package && rm -f kemu_*.deb kemu-video_*.deb && cpack -G DEB >/dev/null)
     deb=$(ls "$PWD"/build-package/kemu_*.deb)
-    lintian --fail-on error "$deb"
-    bash tests/package/check_package.sh "$deb" build-package/package-check
-    printf 'The Debian package is %s\n' "$deb"
+    video_deb=$(ls "$PWD"/build-package/kemu-video_*.deb)
+    lintian --fail-on error "$deb" "$video_deb"
+    bash tests/package/check_package.sh "$deb" "$video_deb" build-package/package-check
+    printf 'The Debian packages are %s\nand %s (video recording)\n' "$deb" "$video_deb"
     ;;
   *)
     echo "usage: $0 tour | test [--sanitize] | web | test-web | fuzz [SECONDS] | package" >&2

@@ -239,7 +239,12 @@ TEST_F(VideoRecording, WithoutTheEncoderAVideoIsRefused) {
       in_directory("./kemu --headless --clock=virtual --record=show.mp4 t.kem 2>stderr.txt")
           .c_str());
   EXPECT_EQ(2, WEXITSTATUS(status));
-  EXPECT_NE(std::string::npos, read_all(directory_ / "stderr.txt").find("FFmpeg"));
+  const std::string told = read_all(directory_ / "stderr.txt");
+  EXPECT_NE(std::string::npos, told.find("FFmpeg"));
+  // What to install: the package, or a build's module where this kemu looks for it.
+  EXPECT_NE(std::string::npos,
+            told.find("install the package kemu-video, or put a build's kemu-video.so in " +
+                      (directory_.parent_path() / "lib/kemu").string() + ")"));
   EXPECT_FALSE(fs::exists(directory_ / "show.mp4"));
 }
 

@@ -17,19 +17,31 @@ constexpr int video_sample_rate = 44100;
 const KemuVideoInterface* encoder_interface = nullptr;
 
 // Beside the program (the build tree), else where it is installed: PREFIX/lib/kemu beside
-// PREFIX/bin.
+// PREFIX/bin, the last place.
 std::vector<std::filesystem::path> module_places() {
   std::error_code error;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
   const std::filesystem::path directory = program.parent_path();
-  return {directory / module_name, directory / "../lib/kemu" / module_name};
+  return {directory / module_name, (directory / "../lib/kemu" / module_name).lexically_normal()};
+}
+
+// What to install when no place holds the module: the Debian package splits it off, so
+// that kemu alone does not pull in FFmpeg's libraries.
+std::string module_missing(const std::vector<std::filesystem::path>& places) {
+  std::string message =
+      std::string(module_name) + " is not installed: install the package kemu-video";
+  if (!places.empty())
+    message += ", or put a build's " + std::string(module_name) + " in " +
+               places.back().parent_path().string();
+  return message;
 }
 
 // The reason loading failed, or nothing when it succeeded.
 std::optional<std::string> open_module() {
-  std::string failure = std::string(module_name) + " is not installed";
-  for (const std::filesystem::path& place : module_places()) {
+  const std::vector<std::filesystem::path> places = module_places();
+  std::string failure = module_missing(places);
+  for (const std::filesystem::path& place : places) {
     void* handle = dlopen(place.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
       const char* reason = dlerror();
