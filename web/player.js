@@ -110,8 +110,16 @@
     };
   }
 
+  // The end of the show that plays or is about to: each show has a promise of its own.
   let settle;
-  const done = new Promise((resolve) => { settle = resolve; });
+  let done;
+  let ended;
+  function expectAnEnd() {
+    ended = false;
+    done = new Promise((resolve) => { settle = (code) => { ended = true; resolve(code); }; });
+  }
+  expectAnEnd();
+  let running = false;
   // Times in milliseconds since navigation, for the measurements (bench/web_bench.mjs).
   let firstPicture = null;
   let runStarted = null;
@@ -185,7 +193,7 @@
   canvas.addEventListener('keydown', pageKey);
 
   window.kemu = {
-    done,
+    get done() { return done; },
     screenshotPBM,
     console: () => readLog('console.log'),
     soundLog: () => new TextDecoder().decode(readLog('sound.log')),
@@ -259,6 +267,7 @@
     say('Playing ' + show.script);
     canvas.focus();
     runStarted = performance.now();
+    running = true;
     try {
       module.callMain(argumentsFor(show.script));
     } catch (error) {
@@ -267,6 +276,7 @@
   }
 
   function finish(code) {
+    running = false;
     runEnded = performance.now();
     breakButton.disabled = true;
     say(`${code === 0 ? 'Ended' : 'Ended with status ' + code}.`);
@@ -358,9 +368,23 @@
     return localShow(files, null);
   }
 
+  // Shows start one after another. A new one ends the show that plays, with a Ctrl-Break as
+  // the Break button gives, and plays in a new instance of kemu once that one has ended.
+  let starts = Promise.resolve();
   function start(loading) {
-    if (module) { location.reload(); return; }
-    loading.then(play).catch((error) => { say(String(error.message || error)); settle(2); });
+    starts = starts.then(async () => {
+      if (running) {
+        key('ctrl-break');
+        await done;
+      }
+      if (ended) expectAnEnd();
+      try {
+        await play(await loading);
+      } catch (error) {
+        say(String(error.message || error));
+        settle(2);
+      }
+    });
   }
 
   document.getElementById('pick-folder').addEventListener('change', (event) =>

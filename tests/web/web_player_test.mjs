@@ -369,6 +369,29 @@ async function zipShowKeepsItsFiles(browser, base) {
   else console.log('ok: a show from a zip keeps its variable files under its name');
 }
 
+// A show opened while another plays ends that one and plays in its place, on the same page:
+// a served show waiting 30 s on the real clock, then a zip through the picker.
+async function secondShowTakesOver(browser, base) {
+  const dir = path.join(work, 'root', 'shows', 'first');
+  fs.mkdirSync(dir, { recursive: true });
+  fs.writeFileSync(path.join(dir, 'f.kem'), 'a=1\ndebug a\nwait 30000\na=2\ndebug a\n');
+  fs.writeFileSync(path.join(dir, 'files.json'), '["f.kem"]');
+  const zip = path.join(work, 'second.zip');
+  fs.writeFileSync(zip, zipOf({ 'second/s.kem': 'z=7\ndebug z\n' }));
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?show=shows/first/f.kem&autostart=1`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('a=1'));
+  await (await page.$('#pick-zip')).uploadFile(zip);
+  await page.waitForFunction(() => new TextDecoder().decode(window.kemu.console()).includes('z=7'));
+  const status = await page.evaluate(() => window.kemu.done);
+  const shown = await consoleText(page);
+  await page.close();
+  if (status !== 0 || shown.includes('a=') || !shown.includes('z=7'))
+    fail(`a second show did not take over (status ${status}, console ${JSON.stringify(shown)})`);
+  else console.log('ok: a show opened while another plays takes its place');
+}
+
 // Captures in the page what reaches WebAudio: every AudioContext (made at 44100 Hz, the
 // native WAV's rate, so that the two waves can be compared sample for sample) and the
 // samples of every buffer started on it.
@@ -517,6 +540,7 @@ try {
   await canvasShowsThePalette(browser, base);
   await variableFilesOutliveAReload(browser, base);
   await zipShowKeepsItsFiles(browser, base);
+  await secondShowTakesOver(browser, base);
   await speakerSoundsAsTheNativeWave(browser, base);
   await soundStartsAtAClickDuringTheRun(browser, base);
 } finally {
