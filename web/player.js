@@ -415,7 +415,13 @@
     if (params.get('autostart') === '1') start(loading);
     else {
       say('Click or press a key to play ' + show);
-      const begin = () => { removeEventListener('keydown', begin); removeEventListener('click', begin); start(loading); };
+      // The page's own controls (Forget, the pickers, the palette) are used before playing.
+      const begin = (event) => {
+        if (event.target.closest && event.target.closest('#controls')) return;
+        removeEventListener('keydown', begin);
+        removeEventListener('click', begin);
+        start(loading);
+      };
       addEventListener('keydown', begin);
       addEventListener('click', begin);
     }

@@ -392,6 +392,28 @@ async function secondShowTakesOver(browser, base) {
   else console.log('ok: a show opened while another plays takes its place');
 }
 
+// A show waiting for a click is not started by the page's own controls (choosing a palette,
+// forgetting kept files come before playing), and is by a click on the screen.
+async function controlsDoNotStartAShow(browser, base) {
+  serveShow('waiting-for-a-click', { 'w.kem': 'a=3\ndebug a\n' });
+  const page = await browser.newPage();
+  await page.goto(`${base}/index.html?show=shows/waiting-for-a-click/w.kem`);
+  await page.waitForFunction(() => window.kemu !== undefined);
+  await page.click('#palette');
+  await page.keyboard.press('Escape');
+  // Long enough for a started show to have printed; a slow machine could only pass wrongly.
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const early = await consoleText(page);
+  const waiting = await page.evaluate(() => document.getElementById('status').textContent);
+  await page.click('#screen');
+  const status = await page.evaluate(() => window.kemu.done);
+  const shown = await consoleText(page);
+  await page.close();
+  if (early !== '' || !waiting.startsWith('Click or press a key') || status !== 0 || !shown.includes('a=3'))
+    fail(`the controls started a waiting show (${JSON.stringify(early)}, ${JSON.stringify(waiting)}) or the screen did not (${status}, ${JSON.stringify(shown)})`);
+  else console.log('ok: the page\'s controls do not start a waiting show; a click on the screen does');
+}
+
 // Captures in the page what reaches WebAudio: every AudioContext (made at 44100 Hz, the
 // native WAV's rate, so that the two waves can be compared sample for sample) and the
 // samples of every buffer started on it.
@@ -541,6 +563,7 @@ try {
   await variableFilesOutliveAReload(browser, base);
   await zipShowKeepsItsFiles(browser, base);
   await secondShowTakesOver(browser, base);
+  await controlsDoNotStartAShow(browser, base);
   await speakerSoundsAsTheNativeWave(browser, base);
   await soundStartsAtAClickDuringTheRun(browser, base);
 } finally {
