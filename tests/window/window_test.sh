@@ -22,8 +22,12 @@ longest_end_s=0.5
 
 fail() {
   echo "FAIL ($manager): $*" >&2
+  # What the X server said, for a failure that comes from it.
+  [ ! -s server.err ] || sed 's/^/   X server: /' server.err >&2
   exit 1
 }
+# A command that fails outside a check ends the test too: it says which.
+trap 'fail "line $LINENO: \"$BASH_COMMAND\" failed"' ERR
 
 # One window test at a time on this machine: X servers started side by side can race for
 # the same display number, and the last case kills its server. The lock's descriptor is
@@ -34,10 +38,18 @@ flock 9
 server_pid=
 manager_pid=
 kemu_pid=
+# The server is gone before the lock is given up: the next test's server may take the same
+# display number, and a client of it must not reach this one's socket while it shuts down.
 stop_server() {
   [ -z "$kemu_pid" ] || kill -KILL "$kemu_pid" 2>/dev/null || true
   [ -z "$manager_pid" ] || kill "$manager_pid" 2>/dev/null || true
-  [ -z "$server_pid" ] || kill "$server_pid" 2>/dev/null || true
+  [ -n "$server_pid" ] || return 0
+  kill "$server_pid" 2>/dev/null || true
+  for _ in $(seq 50); do
+    kill -0 "$server_pid" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  kill -KILL "$server_pid" 2>/dev/null || true
 }
 trap stop_server EXIT
 
@@ -113,6 +125,13 @@ title_is() {
   [ "$(xdotool getwindowname "$window" 2>/dev/null)" = "$1" ]
 }
 
+# Gives kemu's window the keyboard focus. Focusing a window that is mapped but not yet
+# viewable is an X error, so it is tried again for a while.
+focus_window() {
+  eventually timeout 2 xdotool windowfocus --sync "$window" 2>/dev/null ||
+    fail "the window cannot take the focus"
+}
+
 kemu_runs() {
   kill -0 "$kemu_pid" 2>/dev/null
 }
@@ -174,7 +193,8 @@ start_kemu --scale=2 --aspect=square --palette=white --console=off --console-log
 window=$(window_of_kemu) || fail "no window appeared"
 eventually grep -q "b=0" draw.log || fail "the script did not draw"
 eventually title_is "KEMU - draw.kem" || fail "the title does not name the script"
-xdotool windowfocus --sync "$window" key F12
+focus_window
+xdotool key F12
 eventually grep -q "saved the screen as kemu-1.png" draw.err || fail "F12 did not name its file"
 [ -f shots/kemu-1.png ] || fail "F12 saved no kemu-1.png in the capture directory"
 [ "$(identify -format '%x %y' shots/kemu-1.png)" = "6 5" ] || fail "the PNG records no LCD aspect"
@@ -225,7 +245,7 @@ glass_shows() {
 }
 eventually glass_shows || fail "--fullscreen: the letterbox is not the glass colour"
 eventually title_is "KEMU - spin.kem" || fail "the title does not name the script"
-xdotool windowfocus --sync "$window"
+focus_window
 ends_kemu_soon xdotool key ctrl+F11
 ended_as_after_a_break break
 
@@ -250,7 +270,8 @@ start_kemu --hold --console=off --console-log=hold.log end.kem 2> hold.err
 window=$(window_of_kemu) || fail "no window appeared"
 eventually title_is "KEMU - end.kem - finished (press a key)" || fail "--hold: no finished title"
 grep -q "thankyou" hold.log || fail "--hold: the program did not get to its end"
-xdotool windowfocus --sync "$window" key shift F12
+focus_window
+xdotool key shift F12
 eventually grep -q "saved the screen as kemu-1.png" hold.err || fail "--hold: F12 did not save"
 kemu_runs || fail "--hold: Shift or F12 ended the hold"
 xdotool key F11
@@ -264,7 +285,7 @@ printf 'rem a fault\r\npirnt x\r\n' > typo.kem
 start_kemu --hold --console=off typo.kem 2> /dev/null
 window=$(window_of_kemu) || fail "no window appeared"
 eventually title_is "KEMU - typo.kem - stopped at typo.kem:2" || fail "--hold: no stopped title"
-xdotool windowfocus --sync "$window"
+focus_window
 ends_kemu_soon xdotool key Escape
 [ "$kemu_status" = 4 ] || fail "--hold: kemu ended with $kemu_status, not 4, after the key"
 
